@@ -1,0 +1,107 @@
+// Reader of the marker score file.
+#include "segregation/marker_score_file.hpp"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace segregation {
+
+namespace {
+
+constexpr int kMaxBands = 8;
+
+// A number as text for messages: the free-format integer without its blanks.
+std::string text_of(long long value) {
+    const std::string s = textio::free_integer(value);
+    return s.substr(s.find_first_not_of(' '));
+}
+
+// Zeroes the scores of band `band` when they equal those of an earlier band
+// (offspring with a 9 in either band left aside), with a note per match.
+// The comparison goes on against the band's scores as they stand.
+void check_duplicate_band(std::vector<std::array<int, 8>>& block, int marker, int band, textio::RecordWriter& notes) {
+    for (int earlier = 0; earlier < band; ++earlier) {
+        long long difference = 0;
+        for (const auto& scores : block) {
+            if (scores[band] != 9 && scores[earlier] != 9)
+                difference += std::llabs(static_cast<long long>(scores[band]) - scores[earlier]);
+        }
+        if (difference == 0) {
+            notes.free({"For locus ", marker + 1, " band ", band + 1, " is the same as band ", earlier + 1});
+            for (auto& scores : block) scores[band] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter& notes) {
+    MarkerScores file;
+    {
+        auto counts = in.statement();
+        counts.get(file.offspring, "number of offspring");
+        counts.get(file.markers, "number of markers");
+        counts.end();
+    }
+    if (file.offspring < 0) in.fail("negative number of offspring: " + text_of(file.offspring));
+    if (file.markers < 0) in.fail("negative number of markers: " + text_of(file.markers));
+    const int n = file.offspring;
+
+    try {
+        std::vector<int> values;
+        for (int m = 0; m < file.markers; ++m) {
+            const std::string marker = "marker " + text_of(m + 1);
+            std::string name;
+            int bands = 0;
+            {
+                auto head = in.statement();
+                head.get(name, 20, "name of " + marker);
+                head.get(bands, "number of bands of " + marker);
+                head.end();
+            }
+            const std::string named = marker + " (" + std::string(textio::rtrim(name)) + ")";
+            if (bands > kMaxBands)
+                in.fail(named + ": " + text_of(bands) + " bands; at most " + text_of(kMaxBands) + " can be held");
+            if (bands < 0) in.fail(named + ": negative number of bands: " + text_of(bands));
+
+            std::array<int, 8> phenotype1{};
+            std::array<int, 8> phenotype2{};
+            // The marker's scores, grown as they are read so that the tables
+            // never outgrow the file's contents.
+            std::vector<std::array<int, 8>> block;
+            for (int b = 0; b < bands; ++b) {
+                const std::string band = "band " + text_of(b + 1) + " of " + named;
+                values.clear();
+                {
+                    auto group = in.statement();
+                    group.get(phenotype1[b], "phenotype of parent 1 for " + band);
+                    group.get(phenotype2[b], "phenotype of parent 2 for " + band);
+                    const std::string what = "offspring score for " + band;
+                    for (int i = 0; i < n; ++i) {
+                        int score = 0;
+                        group.get(score, what);
+                        values.push_back(score);
+                    }
+                    group.end();
+                }
+                if (block.empty()) block.resize(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) block[i][b] = values[i];
+                if (b > 0) check_duplicate_band(block, m, b, notes);
+            }
+            if (block.empty()) block.resize(static_cast<std::size_t>(n));
+
+            file.names.push_back(textio::pad(name, 20));
+            file.band_counts.push_back(bands);
+            file.phenotype_p1.push_back(phenotype1);
+            file.phenotype_p2.push_back(phenotype2);
+            file.scores.insert(file.scores.end(), block.begin(), block.end());
+        }
+    } catch (const std::bad_alloc&) {
+        in.fail("too many offspring (" + text_of(n) + ") and markers (" + text_of(file.markers) +
+                ") to hold in memory");
+    }
+    return file;
+}
+
+}  // namespace segregation

@@ -1,0 +1,71 @@
+// Main routine of the segregation program.
+#include "segregation/segregation.hpp"
+
+#include <istream>
+#include <ostream>
+
+#include "marker_model/marker_model.hpp"
+#include "segregation/marker_score_file.hpp"
+#include "textio/textio.hpp"
+
+namespace segregation {
+
+namespace {
+
+void write_phenotype_block(textio::RecordWriter& report, const MarkerScores& file) {
+    static const textio::Layout kRow("I3, 2X, A20, 2X, 8I1, 4X, 8I1");
+    report.free({"Parental phenotypes"});
+    report.empty();
+    for (int m = 0; m < file.markers; ++m) {
+        const auto& p1 = file.phenotype_p1[m];
+        const auto& p2 = file.phenotype_p2[m];
+        report.fixed(kRow, {m + 1, file.names[m], p1[0], p1[1], p1[2], p1[3], p1[4], p1[5], p1[6], p1[7], p2[0],
+                            p2[1], p2[2], p2[3], p2[4], p2[5], p2[6], p2[7]});
+    }
+    report.empty();
+}
+
+}  // namespace
+
+int segregation_main(std::istream& in, std::ostream& out, const std::filesystem::path& folder) {
+    textio::Console console(in, out, textio::Dialect::Marker);
+    console.prompt("Input file name (file.dat, max 8 characters)");
+    const std::string stem = console.stem();
+    console.prompt("Do you want to test for double reduction? (y/n)");
+    const bool double_reduction = console.yes_no("answer on double reduction");
+    console.prompt("Do you want information on all parental genotypes examined? (y/n)");
+    const bool information = console.yes_no("answer on information");
+
+    const std::string input_name = textio::file_name(stem, ".dat");
+    const std::string report_name = textio::file_name(stem, ".seg");
+    const auto input = textio::InputFile::open(folder / input_name, input_name);
+    const auto report_stream = textio::open_output(folder / report_name, report_name);
+    textio::RecordWriter report(*report_stream, textio::Dialect::Marker);
+
+    const MarkerScores file = read_marker_score_file(*input, report);
+    write_phenotype_block(report, file);
+
+    static const textio::Layout kLocus("A, 2X, I4, 2X, A");
+    marker_model::MarkerAnalysisInput analysis;
+    analysis.double_reduction = double_reduction;
+    analysis.information = information;
+    for (int m = 0; m < file.markers; ++m) {
+        report.fixed(kLocus, {"Locus ", m + 1, file.names[m]});
+        console.out().fixed(kLocus, {"Locus ", m + 1, file.names[m]});
+        console.out().flush();
+
+        analysis.phenotype_p1 = file.phenotype_p1[m];
+        analysis.phenotype_p2 = file.phenotype_p2[m];
+        analysis.offspring.clear();
+        for (int i = 0; i < file.offspring; ++i) {
+            const auto& scores = file.at(m, i);
+            if (scores[0] != 9) analysis.offspring.push_back(scores);
+        }
+        marker_model::analyse_marker_configurations(analysis, marker_model::OutputForm::Segregation, &report,
+                                                    &console.out());
+    }
+    report.flush();
+    return 0;
+}
+
+}  // namespace segregation
