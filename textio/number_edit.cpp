@@ -163,8 +163,11 @@ std::string free_real(double value, Rounding rounding) {
         int exponent = 0;
         magnitude_scientific(ax, 14, rounding, mantissa, exponent);
         if (exponent >= -1 && exponent <= 14) {
-            std::string s = sign + magnitude_fixed(ax, 14 - exponent, rounding);
-            return right_justify(s, 19) + "     ";
+            std::string s(sign);
+            s.append(magnitude_fixed(ax, 14 - exponent, rounding));
+            s = right_justify(s, 19);
+            s.append(5, ' ');
+            return s;
         }
     }
     std::string mantissa = "0.000000000000000";

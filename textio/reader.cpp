@@ -140,15 +140,11 @@ std::vector<FieldValue> InputFile::read_fixed(const Layout& layout, std::string_
             std::string text = digits;
             if (!has_point && !has_exponent && f.decimals > 0) {
                 // Implied decimals: "125" in F6.1 is 12.5.
-                std::string sign;
-                if (text[0] == '+' || text[0] == '-') {
-                    sign = text.substr(0, 1);
-                    text.erase(0, 1);
-                }
+                const std::size_t start = (text[0] == '+' || text[0] == '-') ? 1 : 0;
                 const auto d = static_cast<std::size_t>(f.decimals);
-                if (text.size() <= d) text.insert(0, d + 1 - text.size(), '0');
-                text.insert(text.size() - d, ".");
-                text = sign + text;
+                const std::size_t digit_count = text.size() - start;
+                if (digit_count <= d) text.insert(start, d + 1 - digit_count, '0');
+                text.insert(text.size() - d, 1, '.');
             }
             if (!parse_real(text, v)) fail("expected a number in " + where + ", found " + quoted_for_message(field));
         }
