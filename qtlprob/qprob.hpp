@@ -23,6 +23,22 @@ struct TraitValues {
 // configuration file is written from them afterwards), scans, and appends the
 // trait summaries, profiles and model tests to `report`; progress lines go to
 // `console`.
+//
+// A fit without a result (see qtl_regression::FitStatus) never shows numbers:
+//  - a trait for which no position gives a fit has, in the summary, its
+//    number, its name and the reason, and in place of its block an empty
+//    record and the reason with the trait number, e.g.
+//    " No individual with a value for trait           2" (also "Too few
+//    individuals with a value for trait", "No residual variation for trait",
+//    "No finite fit for trait");
+//  - a profile position without a fit is written as its position and
+//    "No fit"; it never holds the best position, and any position with a fit
+//    replaces one without;
+//  - a model test without a fit is written as the model number and "No fit"
+//    in records d2 and e.
+// Throws qtl_regression::ScanError when the store cannot be scanned (no
+// locus, a pairing label that names no pairing), and std::runtime_error when
+// the trait values do not match the names or the offspring.
 void qprob(qtl_regression::ConfigurationStore& store, const TraitValues& traits,
            textio::RecordWriter& report, textio::RecordWriter& console);
 
