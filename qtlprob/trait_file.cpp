@@ -1,0 +1,70 @@
+#include "qtlprob/trait_file.hpp"
+
+#include <string>
+
+namespace qtlprob {
+
+namespace {
+
+int read_trait_count(textio::InputFile& in) {
+    int count = 0;
+    auto st = in.statement();
+    st.get(count, "number of traits");
+    st.end();
+    if (count < 0) in.fail("the number of traits must not be negative");
+    return count;
+}
+
+// Reads `names` names of `width` characters in one read, then per offspring
+// one read of the identifier and `values` values.
+TraitValues read_traits(textio::InputFile& in, int offspring, int names, int values, std::size_t width) {
+    TraitValues traits;
+    traits.names.assign(names, std::string(width, ' '));
+    {
+        auto st = in.statement();
+        for (int t = 0; t < names; ++t)
+            st.get(traits.names[t], width, "name of trait " + std::to_string(t + 1));
+    }
+    traits.values.assign(values, std::vector<double>(offspring, 0.0));
+    for (int i = 0; i < offspring; ++i) {
+        auto st = in.statement();
+        int identifier = 0;
+        st.get(identifier, "identifier of offspring " + std::to_string(i + 1));
+        for (int t = 0; t < values; ++t)
+            st.get(traits.values[t][i],
+                   "value of trait " + std::to_string(t + 1) + " for offspring " + std::to_string(i + 1));
+    }
+    return traits;
+}
+
+}  // namespace
+
+bool is_missing_trait_value(double value) { return textio::nearest_integer(value) == -99; }
+
+TraitValues read_qtlprob_traits(textio::InputFile& in, int offspring) {
+    const int count = read_trait_count(in);
+    return read_traits(in, offspring, count, count, 20);
+}
+
+SingleTraitReading read_qtlmodel_traits(textio::InputFile& in, int offspring) {
+    SingleTraitReading reading;
+    reading.trait_count = read_trait_count(in);
+    if (reading.trait_count > 1) {
+        reading.more_than_one_trait = true;
+        return reading;
+    }
+    if (reading.trait_count < 1) in.fail("the file holds no trait");
+    reading.traits = read_traits(in, offspring, 1, 1, 10);
+    return reading;
+}
+
+TraitValues read_qtlperm_traits(textio::InputFile& in, int offspring) {
+    read_trait_count(in);
+    return read_traits(in, offspring, 1, 1, 10);
+}
+
+TraitValues read_qtlpermall_traits(textio::InputFile& in, int offspring) {
+    return read_qtlperm_traits(in, offspring);
+}
+
+}  // namespace qtlprob

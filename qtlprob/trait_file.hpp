@@ -1,0 +1,45 @@
+// The trait file (stem followed by ".qua"): the number of traits, the trait
+// names, then for every offspring an integer identifier (read, not used) and
+// its trait values. Each of the three kinds of read starts on a new record
+// and runs over as many records as its items need; what is left of its last
+// record is passed over.
+//
+// The four QTL programs read it differently:
+//   qtlprob                 T names of 20 characters, T values per offspring
+//   qtlmodel                one trait only: a file of more than one is reported
+//                           back, names of 10 characters
+//   qtlperm, qtlpermall     the first name (10 characters) and the first value
+//                           per offspring
+// The number of offspring comes from the marker score file (qtlprob) or from
+// the configuration file (the other three).
+#pragma once
+
+#include "qtlprob/qprob.hpp"
+#include "textio/textio.hpp"
+
+namespace qtlprob {
+
+// A trait value whose nearest integer is -99 is missing for that offspring.
+bool is_missing_trait_value(double value);
+
+// qtlprob: every trait, names of 20 characters. Refuses a negative count.
+TraitValues read_qtlprob_traits(textio::InputFile& in, int offspring);
+
+// qtlmodel: when the file holds more than one trait, only the count has been
+// read and `more_than_one_trait` is set (the caller says "This program is for
+// one trait at a time." and asks again). Names of 10 characters. Refuses a
+// file without any trait.
+struct SingleTraitReading {
+    bool more_than_one_trait = false;
+    int trait_count = 0;
+    TraitValues traits;  // one trait when more_than_one_trait is false
+};
+SingleTraitReading read_qtlmodel_traits(textio::InputFile& in, int offspring);
+
+// qtlperm and qtlpermall: the count (not used), one name of 10 characters,
+// then per offspring the identifier and one value; the rest of each record
+// is passed over.
+TraitValues read_qtlperm_traits(textio::InputFile& in, int offspring);
+TraitValues read_qtlpermall_traits(textio::InputFile& in, int offspring);
+
+}  // namespace qtlprob
