@@ -83,21 +83,16 @@ int marker_grouping_main(std::istream& in, std::ostream& out, const std::filesys
     // Files: the input first, then the outputs (created or replaced).
     const std::string input_name = textio::file_name(stem, ".loc");
     const auto input = textio::InputFile::open(folder / input_name, input_name);
-    struct Output {
-        std::string name;
-        std::unique_ptr<std::ofstream> stream;
-    };
-    std::vector<Output> outputs;
+    std::vector<std::unique_ptr<textio::OutputFile>> outputs;
     for (const char* suffix : {".nna", ".p1r", ".p2r", ".bpr", ".nam"}) {
-        std::string name = textio::file_name(stem, suffix);
-        auto stream = textio::open_output(folder / name, name);
-        outputs.push_back({std::move(name), std::move(stream)});
+        const std::string name = textio::file_name(stem, suffix);
+        outputs.push_back(std::make_unique<textio::OutputFile>(folder / name, name, Dialect::Marker));
     }
     // The ".p2r" file (outputs[2]) is created and left empty.
-    RecordWriter marker_report(*outputs[0].stream, Dialect::Marker);
-    RecordWriter summary(*outputs[1].stream, Dialect::Marker);
-    RecordWriter both_parents(*outputs[3].stream, Dialect::Marker);
-    RecordWriter grouped_names(*outputs[4].stream, Dialect::Marker);
+    RecordWriter& marker_report = outputs[0]->writer();
+    RecordWriter& summary = outputs[1]->writer();
+    RecordWriter& both_parents = outputs[3]->writer();
+    RecordWriter& grouped_names = outputs[4]->writer();
 
     const segregation::MarkerScores file = segregation::read_marker_score_file(*input, marker_report);
     const int individuals = file.offspring;
@@ -154,10 +149,7 @@ int marker_grouping_main(std::istream& in, std::ostream& out, const std::filesys
 
     // A report that could not be written in full (a full disk) must not pass
     // for a finished run.
-    for (auto& output : outputs) {
-        output.stream->flush();
-        if (!*output.stream) throw std::runtime_error(output.name + ": could not be written in full");
-    }
+    for (auto& output : outputs) output->finish();
     return 0;
 }
 

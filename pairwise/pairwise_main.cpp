@@ -11,7 +11,6 @@ namespace pairwise {
 
 namespace {
 
-const textio::Layout kPhenotypeRow("I3, 2X, A20, 2X, 8I1, 4X, 8I1");
 const textio::Layout kLocusRow("A, 2X, I4, 2X, A");
 const textio::Layout kPairNames("A, 3X, A");
 const textio::Layout kKeptHeading("A4, 18X, A4, 2X, A4, 2X, A6");
@@ -79,24 +78,16 @@ int pairwise_main(std::istream& in, std::ostream& out, const std::filesystem::pa
     const std::string out_name = textio::file_name(stem, ".out");
     const std::string pwd_name = textio::file_name(stem, ".pwd");
     const auto loc = textio::InputFile::open(folder / loc_name, loc_name);
-    const auto out_file = textio::open_output(folder / out_name, out_name);
-    const auto pwd_file = textio::open_output(folder / pwd_name, pwd_name);
-    textio::RecordWriter report(*out_file, textio::Dialect::Marker);
-    textio::RecordWriter results(*pwd_file, textio::Dialect::Marker);
+    textio::OutputFile out_file(folder / out_name, out_name, textio::Dialect::Marker);
+    textio::OutputFile pwd_file(folder / pwd_name, pwd_name, textio::Dialect::Marker);
+    textio::RecordWriter& report = out_file.writer();
+    textio::RecordWriter& results = pwd_file.writer();
 
     const segregation::MarkerScores scores = segregation::read_marker_score_file(*loc, report);
     const int n_all = scores.offspring;
     const int markers = scores.markers;
 
-    report.free({"Parental phenotypes"});
-    report.empty();
-    for (int m = 0; m < markers; ++m) {
-        const auto& p1 = scores.phenotype_p1[static_cast<std::size_t>(m)];
-        const auto& p2 = scores.phenotype_p2[static_cast<std::size_t>(m)];
-        report.fixed(kPhenotypeRow, {m + 1, scores.names[static_cast<std::size_t>(m)], p1[0], p1[1], p1[2], p1[3],
-                                     p1[4], p1[5], p1[6], p1[7], p2[0], p2[1], p2[2], p2[3], p2[4], p2[5], p2[6],
-                                     p2[7]});
-    }
+    segregation::write_phenotype_block(report, scores);
 
     // Every marker's analysis and its kept configurations.
     std::vector<KeptConfigurations> kept(static_cast<std::size_t>(markers));
@@ -157,6 +148,8 @@ int pairwise_main(std::istream& in, std::ostream& out, const std::filesystem::pa
         }
     }
     console.out().flush();
+    out_file.finish();
+    pwd_file.finish();
     return 0;
 }
 

@@ -38,10 +38,9 @@ void write_configuration_file(const qtl_regression::ConfigurationStore& store,
                               const std::filesystem::path& folder) {
     std::error_code ignored;
     std::filesystem::create_directory(folder / "tempqtl", ignored);
-    auto file = textio::open_output(configuration_file_path(folder), configuration_file_display_name());
-    textio::RecordWriter out(*file, textio::Dialect::Qtl);
-    write_configuration_file(store, out);
-    out.flush();
+    textio::OutputFile file(configuration_file_path(folder), configuration_file_display_name(), textio::Dialect::Qtl);
+    write_configuration_file(store, file.writer());
+    file.finish();
 }
 
 qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in) {

@@ -76,10 +76,10 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
     auto loc_file = textio::InputFile::open(folder / loc_name, loc_name);
     auto map_file = textio::InputFile::open(folder / map_name, map_name);
     auto qua_file = textio::InputFile::open(folder / qua_name, qua_name);
-    auto report_stream = textio::open_output(folder / report_name, report_name);
-    auto trace_stream = textio::open_output(folder / trace_name, trace_name);
-    textio::RecordWriter report(*report_stream, textio::Dialect::Qtl);
-    textio::RecordWriter trace(*trace_stream, textio::Dialect::Qtl);
+    textio::OutputFile report_file(folder / report_name, report_name, textio::Dialect::Qtl);
+    textio::OutputFile trace_file(folder / trace_name, trace_name, textio::Dialect::Qtl);
+    textio::RecordWriter& report = report_file.writer();
+    textio::RecordWriter& trace = trace_file.writer();
 
     const segregation::MarkerScores scores = segregation::read_marker_score_file(*loc_file, report);
     const TraitValues traits = read_qtlprob_traits(*qua_file, scores.offspring);
@@ -141,12 +141,10 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
 
     console.out().free({"Start QTL analysis - call qprob"});
     qprob(store, traits, report, console.out());
-    report.flush();
 
-    trace.flush();
-    trace_stream->close();
-    trace_stream.reset();
+    trace_file.finish();
     write_configuration_file(store, folder);
+    report_file.finish();
     return 0;
 }
 

@@ -104,4 +104,16 @@ MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter&
     return file;
 }
 
+void write_phenotype_block(textio::RecordWriter& report, const MarkerScores& file) {
+    static const textio::Layout kRow("I3, 2X, A20, 2X, 8I1, 4X, 8I1");
+    report.free({"Parental phenotypes"});
+    report.empty();
+    for (int m = 0; m < file.markers; ++m) {
+        const auto& p1 = file.phenotype_p1[m];
+        const auto& p2 = file.phenotype_p2[m];
+        report.fixed(kRow, {m + 1, file.names[m], p1[0], p1[1], p1[2], p1[3], p1[4], p1[5], p1[6], p1[7], p2[0],
+                            p2[1], p2[2], p2[3], p2[4], p2[5], p2[6], p2[7]});
+    }
+}
+
 }  // namespace segregation

@@ -38,4 +38,9 @@ struct MarkerScores {
 // and on a marker with more than 8 bands (the tables hold 8).
 MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter& notes);
 
+// The "Parental phenotypes" block: its heading, an empty record and one
+// record per marker with its number, name and the phenotypes of bands 1 to 8
+// of parent 1 and of parent 2.
+void write_phenotype_block(textio::RecordWriter& report, const MarkerScores& file);
+
 }  // namespace segregation

@@ -10,23 +10,6 @@
 
 namespace segregation {
 
-namespace {
-
-void write_phenotype_block(textio::RecordWriter& report, const MarkerScores& file) {
-    static const textio::Layout kRow("I3, 2X, A20, 2X, 8I1, 4X, 8I1");
-    report.free({"Parental phenotypes"});
-    report.empty();
-    for (int m = 0; m < file.markers; ++m) {
-        const auto& p1 = file.phenotype_p1[m];
-        const auto& p2 = file.phenotype_p2[m];
-        report.fixed(kRow, {m + 1, file.names[m], p1[0], p1[1], p1[2], p1[3], p1[4], p1[5], p1[6], p1[7], p2[0],
-                            p2[1], p2[2], p2[3], p2[4], p2[5], p2[6], p2[7]});
-    }
-    report.empty();
-}
-
-}  // namespace
-
 int segregation_main(std::istream& in, std::ostream& out, const std::filesystem::path& folder) {
     textio::Console console(in, out, textio::Dialect::Marker);
     console.prompt("Input file name (file.dat, max 8 characters)");
@@ -39,11 +22,12 @@ int segregation_main(std::istream& in, std::ostream& out, const std::filesystem:
     const std::string input_name = textio::file_name(stem, ".dat");
     const std::string report_name = textio::file_name(stem, ".seg");
     const auto input = textio::InputFile::open(folder / input_name, input_name);
-    const auto report_stream = textio::open_output(folder / report_name, report_name);
-    textio::RecordWriter report(*report_stream, textio::Dialect::Marker);
+    textio::OutputFile report_file(folder / report_name, report_name, textio::Dialect::Marker);
+    textio::RecordWriter& report = report_file.writer();
 
     const MarkerScores file = read_marker_score_file(*input, report);
     write_phenotype_block(report, file);
+    report.empty();
 
     static const textio::Layout kLocus("A, 2X, I4, 2X, A");
     marker_model::MarkerAnalysisInput analysis;
@@ -64,7 +48,7 @@ int segregation_main(std::istream& in, std::ostream& out, const std::filesystem:
         marker_model::analyse_marker_configurations(analysis, marker_model::OutputForm::Segregation, &report,
                                                     &console.out());
     }
-    report.flush();
+    report_file.finish();
     return 0;
 }
 

@@ -362,6 +362,15 @@ std::unique_ptr<std::ofstream> open_output(const std::filesystem::path& path, co
     return out;
 }
 
+OutputFile::OutputFile(const std::filesystem::path& path, std::string display_name, Dialect dialect)
+    : name_(std::move(display_name)), stream_(open_output(path, name_)), writer_(*stream_, dialect) {}
+
+void OutputFile::finish() {
+    if (!stream_->is_open()) return;
+    stream_->close();
+    if (!*stream_) throw InputError(name_, 0, "could not be written in full");
+}
+
 int run_program(std::string_view program,
                 int (*main_routine)(std::istream&, std::ostream&, const std::filesystem::path&)) {
     try {

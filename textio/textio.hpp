@@ -333,6 +333,26 @@ std::string_view rtrim(std::string_view text);
 // end exactly with CR LF. Throws InputError when it cannot be created.
 std::unique_ptr<std::ofstream> open_output(const std::filesystem::path& path, const std::string& display_name);
 
+// An output file (created or replaced, binary so that records end exactly
+// with CR LF) with its record writer. finish() closes it and throws
+// InputError naming the file when anything could not be written (a full
+// disk), so that a run never reports success over a cut report.
+class OutputFile {
+public:
+    OutputFile(const std::filesystem::path& path, std::string display_name, Dialect dialect);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    RecordWriter& writer() { return writer_; }
+    const std::string& name() const { return name_; }
+    void finish();
+
+private:
+    std::string name_;
+    std::unique_ptr<std::ofstream> stream_;
+    RecordWriter writer_;
+};
+
 // Runs a program's main routine with the process's console and working
 // folder, and turns failures into one line on stderr and a non-zero status:
 // InputError and other runtime errors give status 2.

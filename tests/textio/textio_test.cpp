@@ -306,3 +306,16 @@ TEST(Console, AnswersAndNames) {
     EXPECT_EQ(file_name("abc     ", "QTL.out"), "abcQTL.out");
     EXPECT_EQ(file_name("        ", ".dat"), ".dat");
 }
+
+TEST(OutputFile, ReportThatCannotBeWrittenInFullIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    OutputFile file("/dev/full", "abc.seg", Dialect::Marker);
+    for (int i = 0; i < 10000; ++i) file.writer().free({"Parental phenotypes"});
+    try {
+        file.finish();
+        FAIL() << "a failed write passed";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "abc.seg: could not be written in full");
+    }
+    EXPECT_THROW(OutputFile("/nonexistent/dir/x.out", "x.out", Dialect::Qtl), InputError);
+}
