@@ -39,7 +39,6 @@ TraitValues read_traits(textio::InputFile& in, int offspring, int names, int val
 
 }  // namespace
 
-bool is_missing_trait_value(double value) { return textio::nearest_integer(value) == -99; }
 
 TraitValues read_qtlprob_traits(textio::InputFile& in, int offspring) {
     const int count = read_trait_count(in);

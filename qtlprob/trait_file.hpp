@@ -19,9 +19,6 @@
 
 namespace qtlprob {
 
-// A trait value whose nearest integer is -99 is missing for that offspring.
-bool is_missing_trait_value(double value);
-
 // qtlprob: every trait, names of 20 characters. Refuses a negative count.
 TraitValues read_qtlprob_traits(textio::InputFile& in, int offspring);
 

@@ -130,7 +130,10 @@ TEST(PositionRows, MissingTraitValuesTakeEveryRowOfTheOffspringOut) {
 
     EXPECT_TRUE(missing_trait_value(-99.0));
     EXPECT_TRUE(missing_trait_value(-98.5));
-    EXPECT_FALSE(missing_trait_value(-99.5));
+    EXPECT_TRUE(missing_trait_value(-99.3));
+    EXPECT_FALSE(missing_trait_value(-98.0));
+    EXPECT_FALSE(missing_trait_value(-99.5));  // nearest integer -100
+    EXPECT_FALSE(missing_trait_value(99.0));
     EXPECT_FALSE(missing_trait_value(1.0e300));
 }
 

@@ -127,15 +127,6 @@ TEST(TraitFile, NamesOnePerRecordAndValuesOverTwoRecordsReadTheSame) {
     }
 }
 
-TEST(TraitFile, MissingValueIsNearestIntegerMinus99) {
-    EXPECT_TRUE(qtlprob::is_missing_trait_value(-99.0));
-    EXPECT_TRUE(qtlprob::is_missing_trait_value(-99.3));
-    EXPECT_TRUE(qtlprob::is_missing_trait_value(-98.6));
-    EXPECT_FALSE(qtlprob::is_missing_trait_value(-98.0));
-    EXPECT_FALSE(qtlprob::is_missing_trait_value(-99.5));  // nearest integer -100
-    EXPECT_FALSE(qtlprob::is_missing_trait_value(99.0));
-}
-
 TEST(TraitFile, NameWidthsOfTheFourPrograms) {
     const std::string text = "1\nabcdefghijklmnopqrstuvwxyz\n1 2.5\n";
     EXPECT_EQ(read_traits(text, 1).names[0], "abcdefghijklmnopqrst");
