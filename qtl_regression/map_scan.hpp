@@ -39,8 +39,9 @@ constexpr double scan_position_cm(int p) { return 2.0 * p; }
 class MapScan {
 public:
     // Normalises the store's probabilities in place and prepares the tables;
-    // the store is used by reference and must outlive the scan. Throws ScanError when the store has no locus, its tables disagree with
-    // its counts, or a pairing label names no bivalent pairing.
+    // the store is used by reference and must outlive the scan. Throws
+    // ScanError when the store has no locus, its tables disagree with its
+    // counts, or a pairing label names no bivalent pairing.
     explicit MapScan(ConfigurationStore& store);
 
     int offspring() const { return store_.offspring; }

@@ -212,6 +212,62 @@ TEST(Qprob, APositionWithoutAFitNeitherHoldsTheBestPositionNorPrintsNumbers) {
     EXPECT_EQ(run.report[11], "    2.000000      0.000000      6.250000      0.042669");
 }
 
+TEST(Qprob, ALaterPositionReplacesTheBestOnlyWithAGreaterLogLikelihood) {
+    // The fixture's offspring and T1 over markers at 0, 2, 4 and 6 cM
+    // (positions 0, 2, 4, each on a marker, so every offspring has one row
+    // of weight 1; the other pattern of a changing homologue has weight 0
+    // and no design row). Offspring 7 (value 9) goes from class 23 to 24 at
+    // 2 cM, offspring 1 (value 1) from 12 to 23 at 4 cM. SSE = 4, 2.5 and
+    // 18.5; W = 8, s2 = SSE / 2, lnL = -1 - 4 ln(2 pi s2); the mean-only fit
+    // is the same everywhere (s0^2 = 14). 2 cM replaces 0 cM, 4 cM does not.
+    using qtl_regression::testing::config;
+    auto store = make_store({0.0, 2.0, 4.0, 6.0},
+                            {{config("1+3,2+4", 1.0, {"1100", "1100", "0110", "0110"})},
+                             {steady("1+2,3+4", 1.0, "1010", 4)},
+                             {steady("1+3,2+4", 1.0, "1100", 4)},
+                             {steady("1+2,3+4", 2.0, "0110", 4), steady("1+2,3+4", 3.0, "0110", 4)},
+                             {},
+                             {steady("1+2,3+4", 1.0, "1001", 4)},
+                             {config("1+2,3+4", 1.0, {"0110", "0101", "0101", "0101"})},
+                             {steady("1+2,3+4", 1.0, "0101", 4)},
+                             {steady("1+3,2+4", 1.0, "0011", 4)},
+                             {steady("1+3,2+4", 1.0, "0011", 4)}});
+    auto traits = fixture_traits();
+    traits.names.resize(1);
+    traits.values.resize(1);
+    const auto run = run_qprob(store, traits);
+    const std::vector<std::string> expected = {
+        "   1  T1                      2.0     2.0000     4.0000     6.0000     7.0000     9.5000    12.0000       5.28       1.250      91.07",
+        " ",
+        " Profile for trait ",
+        "   1",
+        "T1                  ",
+        "   0.00   -11.1240970     4.47    85.71",
+        "   2.00    -9.2440825     5.28    91.07",
+        "   4.00   -17.2500025     1.81    33.93",
+        " Best position with iteration",
+        "    2.000000     91.071429      1.250000      5.282608",
+        "Q12      2.000     0.791",
+        "Q13      4.000     1.118",
+        "Q14      6.000     1.118",
+        "Q23      7.000     1.118",
+        "Q24      9.500     0.791",
+        "Q34     12.000     1.118",
+        "   1 1.0   0.0   0.0   0.0   0.0   0.0      1.000      1.000",
+        "   2 0.0   1.0   0.0   0.0   0.0   0.0      1.000      4.000",
+        "   3 1.0   0.0   0.0   0.0   0.0   0.0      1.000      3.000",
+        "   4 0.0   0.0   0.0   1.0   0.0   0.0      1.000      7.000",
+        "   5 0.0   0.0   1.0   0.0   0.0   0.0      1.000      6.000",
+        "   6 0.0   0.0   0.0   0.0   1.0   0.0      1.000      9.000",
+        "   7 0.0   0.0   0.0   0.0   1.0   0.0      1.000     10.000",
+        "   8 0.0   0.0   0.0   0.0   0.0   1.0      1.000     12.000",
+        "Model   1",
+    };
+    ASSERT_EQ(run.report.size(), 2u + expected.size() + 19u + 10u);  // the rest of d, then e
+    for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(run.report[r + 2], expected[r]) << "record " << r + 3;
+    EXPECT_EQ(run.console.size(), 3u * 2u);
+}
+
 TEST(Qprob, WithoutTraitsOnlyTheHeadingIsWritten) {
     auto store = fixture_store();
     const auto run = run_qprob(store, TraitValues{});
