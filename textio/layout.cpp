@@ -153,16 +153,17 @@ public:
     FixedWriter(std::span<const Item> items, Rounding rounding) : items_(items), rounding_(rounding) {}
 
     std::vector<std::string> run(const Layout::Node& root) {
-        // The node where the layout starts again when items remain: the last
-        // top-level group, or the whole layout.
-        const Layout::Node* again = &root;
-        for (const auto& c : root.children)
-            if (c.kind == Layout::Node::Group) again = &c;
+        // Where the layout starts again when items remain: at the last
+        // top-level group (with its repeat count), going on to the end of the
+        // layout from there; without a group, at the start.
+        std::size_t again = 0;
+        for (std::size_t c = 0; c < root.children.size(); ++c)
+            if (root.children[c].kind == Layout::Node::Group) again = c;
         bool first = true;
         while (first || next_ < items_.size()) {
             const std::size_t before = next_;
             if (!first) end_record();
-            const bool done = !walk(first ? root : *again);
+            const bool done = first ? !walk(root) : !walk_from(root, again);
             if (!first && next_ == before) throw std::logic_error("layout without data fields for the items");
             first = false;
             if (done) break;
@@ -188,6 +189,13 @@ private:
         current_.append(static_cast<std::size_t>(pending_blanks_), ' ');
         pending_blanks_ = 0;
         current_ += s;
+    }
+
+    // The top-level codes of the layout from `start` on, once.
+    bool walk_from(const Layout::Node& root, std::size_t start) {
+        for (std::size_t c = start; c < root.children.size(); ++c)
+            if (!walk(root.children[c])) return false;
+        return true;
     }
 
     // Returns false when the items ran out at a data field (writing stops).

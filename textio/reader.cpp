@@ -1,5 +1,6 @@
 // Reading: free-format reads over records, fixed-column records, the
 // console dialogue, file names and the program frame.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -59,8 +60,12 @@ bool parse_real(std::string_view s, double& v) {
     return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
 }
 
+// The value as it appears in a message: at most 40 characters, control
+// characters shown as '?', so that the message stays one printable line.
 std::string quoted_for_message(std::string_view s) {
     std::string t(s.substr(0, 40));
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     if (s.size() > 40) t += "...";
     return "'" + t + "'";
 }
@@ -136,15 +141,18 @@ std::vector<FieldValue> InputFile::read_fixed(const Layout& layout, std::string_
         double v = 0.0;
         if (!digits.empty()) {
             const bool has_point = digits.find('.') != std::string::npos;
-            const bool has_exponent = digits.find_first_of("eEdD") != std::string::npos;
             std::string text = digits;
-            if (!has_point && !has_exponent && f.decimals > 0) {
-                // Implied decimals: "125" in F6.1 is 12.5.
+            if (!has_point && f.decimals > 0) {
+                // Implied decimals in the digits before any exponent: "125"
+                // in F6.1 is 12.5, "1E2" is 0.1E2.
                 const std::size_t start = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+                const std::size_t end = std::min(text.find_first_of("eEdD"), text.size());
                 const auto d = static_cast<std::size_t>(f.decimals);
-                const std::size_t digit_count = text.size() - start;
-                if (digit_count <= d) text.insert(start, d + 1 - digit_count, '0');
-                text.insert(text.size() - d, 1, '.');
+                const std::size_t digit_count = end - start;
+                if (digit_count > 0) {
+                    if (digit_count <= d) text.insert(start, d + 1 - digit_count, '0');
+                    text.insert(std::max(end, d + 1 + start) - d, 1, '.');
+                }
             }
             if (!parse_real(text, v)) fail("expected a number in " + where + ", found " + quoted_for_message(field));
         }

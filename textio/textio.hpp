@@ -130,8 +130,9 @@ private:
 //   k<code> or k(<codes>): repeat count
 // Codes are separated by commas. Example: "1X, 8I2, 1X, I4, 1X, F8.4".
 // Writing stops at the first data field for which no item is left. When
-// items remain after the last field, the record ends and the layout starts
-// again (from its last top-level parenthesised group, or from the start).
+// items remain after the last field, the record ends and writing goes on in
+// a new record from the last top-level parenthesised group (with its repeat
+// count) to the end of the layout, or from the start when there is no group.
 class Layout {
 public:
     explicit Layout(std::string_view spec);

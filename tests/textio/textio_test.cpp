@@ -159,6 +159,9 @@ TEST(FixedFormat, Layouts) {
     // Items left after the last field start the layout again on a new record.
     EXPECT_EQ(fixed_records(Dialect::Qtl, "I2", {1, 2, 3}), " 1\r\n 2\r\n 3\r\n");
     EXPECT_EQ(fixed_records(Dialect::Qtl, "A, 2(I2)", {"a", 1, 2, 3, 4}), "a 1 2\r\n 3 4\r\n");
+    // ... and goes on past that group to the end of the layout.
+    EXPECT_EQ(fixed_records(Dialect::Marker, "I1, 2(I2), F4.1", {1, 2, 3, 0.25, 4, 5, 0.75}),
+              "1 2 3 0.3\r\n 4 5 0.8\r\n");
     EXPECT_THROW(Layout("I2, Q3"), std::logic_error);
     EXPECT_THROW(fixed_records(Dialect::Qtl, "I2", {"text"}), std::logic_error);
 }
@@ -258,6 +261,15 @@ TEST(FreeReading, ErrorsNameFileLineAndItem) {
     std::istringstream in2("1.5\n");
     InputFile g(in2, "g");
     EXPECT_THROW(g.statement().integer("n"), InputError);
+    // Control characters of a binary file do not reach the message.
+    std::istringstream in3(std::string("a\0\x01z\n", 5));
+    InputFile h(in3, "h.dat");
+    try {
+        h.statement().integer("count");
+        FAIL();
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "h.dat: line 1: expected an integer for count, found 'a??z'");
+    }
     EXPECT_THROW(InputFile::open("/nonexistent/x.loc", "x.loc"), InputError);
 }
 
@@ -287,6 +299,15 @@ TEST(FixedReading, MapRecords) {
     EXPECT_EQ(std::get<long long>(r[9]), 0);
     EXPECT_THROW(f.read_fixed(layout, "marker 4"), InputError);
     EXPECT_THROW(f.read_fixed(layout, "marker 5"), InputError);
+}
+
+TEST(FixedReading, ImpliedDecimalsApplyBeforeTheExponent) {
+    std::istringstream in("   1E2\n  -5D1\n 1.5E1\n  -125\n     -\n");
+    InputFile f(in, "b.map");
+    const Layout layout("F6.1");
+    const double expect[] = {10.0, -5.0, 15.0, -12.5};
+    for (double e : expect) EXPECT_EQ(std::get<double>(f.read_fixed(layout, "position")[0]), e);
+    EXPECT_THROW(f.read_fixed(layout, "position"), InputError);  // a sign without digits
 }
 
 TEST(Console, AnswersAndNames) {
