@@ -144,9 +144,9 @@ struct DoubleReductionTest {
 DoubleReductionTest test_double_reduction(int n, const ParentBandList& parent1, const ParentBandList& parent2,
                                           const ObservedPatternTable& observed);
 
-// The grid point of the estimate: the lowest rate with the largest
-// likelihood, except that when all likelihoods are equal it is the last
-// (highest) rate.
+// The grid point of the estimate: the highest rate with the largest
+// likelihood (values equal up to rounding count as equal), so that equal
+// likelihoods at every rate give the highest rate.
 int double_reduction_estimate(const std::array<double, 17>& likelihoods);
 
 }  // namespace marker_model

@@ -1,6 +1,7 @@
 // Scoring of parental configurations: multinomial likelihood, Pearson
 // chi-square and posterior probability of every pair of parental genotypes,
 // and the configuration table of the report.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -199,14 +200,19 @@ double max_configuration_likelihood(int n, const ParentBandList& parent1, const 
 }
 
 int double_reduction_estimate(const std::array<double, 17>& likelihoods) {
-    const int points = static_cast<int>(likelihoods.size());
+    // Likelihoods that differ only by rounding (a marker whose likelihood
+    // does not depend on the rate sums gamete probabilities that are 1 only
+    // up to the last bit) count as equal; of the grid points with the largest
+    // value the last one, the highest rate, gives the estimate, so that equal
+    // values everywhere give the highest rate.
+    constexpr double kRelativeTolerance = 1e-10;
+    double largest = likelihoods[0];
+    for (double g : likelihoods) largest = std::max(largest, g);
+    const double tolerance = kRelativeTolerance * largest;
     int best = 0;
-    bool all_equal = true;
-    for (int s = 1; s < points; ++s) {
-        if (likelihoods[s] > likelihoods[best]) best = s;
-        if (likelihoods[s] != likelihoods[0]) all_equal = false;
-    }
-    return all_equal ? points - 1 : best;
+    for (int s = 0; s < static_cast<int>(likelihoods.size()); ++s)
+        if (largest - likelihoods[s] <= tolerance) best = s;
+    return best;
 }
 
 DoubleReductionTest test_double_reduction(int n, const ParentBandList& parent1, const ParentBandList& parent2,

@@ -53,6 +53,18 @@ TEST(DoubleReductionTest, GridEdgeCases) {
     EXPECT_DOUBLE_EQ(test.alpha_hat, 0.16);
     EXPECT_DOUBLE_EQ(test.likelihood_ratio, 3.85);
 
+    // A likelihood that does not depend on the rate: neither parent shows a
+    // band and no offspring does. The gamete probabilities add up to 1 only
+    // up to rounding at some rates; the estimate is still the highest rate.
+    test = test_double_reduction(200, bands({}), bands({}), observed_patterns(one_band(0, 200)));
+    EXPECT_DOUBLE_EQ(test.alpha_hat, 0.16);
+    EXPECT_NEAR(test.likelihood_ratio, 0.0, 1e-9);
+    // Every offspring shows parent 1's single band: the quadruplex fits at
+    // every rate with likelihood 1.
+    test = test_double_reduction(150, bands({1}), bands({}), observed_patterns(one_band(150, 0)));
+    EXPECT_DOUBLE_EQ(test.alpha_hat, 0.16);
+    EXPECT_NEAR(test.likelihood_ratio, 0.0, 1e-9);
+
     // Two of four with the band: the simplex at rate 0 fits best.
     test = test_double_reduction(4, bands({1}), bands({}), observed_patterns(one_band(2, 2)));
     EXPECT_EQ(test.alpha_hat, 0.0);
@@ -72,10 +84,14 @@ TEST(DoubleReductionTest, EstimateRuleForTies) {
     EXPECT_EQ(double_reduction_estimate(g), 16);  // all equal: the highest rate
     g[0] = 0.4;
     g[1] = 0.4;
-    EXPECT_EQ(double_reduction_estimate(g), 2);   // several share the largest: the lowest of them
+    EXPECT_EQ(double_reduction_estimate(g), 16);  // several share the largest: the highest of them
     g.fill(0.1);
     g[5] = 0.3;
     g[9] = 0.3;
+    EXPECT_EQ(double_reduction_estimate(g), 9);
+    g[9] = 0.3 * (1 - 1e-15);  // equal up to rounding
+    EXPECT_EQ(double_reduction_estimate(g), 9);
+    g[9] = 0.29;
     EXPECT_EQ(double_reduction_estimate(g), 5);
     g.fill(0.0);
     EXPECT_EQ(double_reduction_estimate(g), 16);
