@@ -106,9 +106,16 @@ MarkerPatternList band_patterns(std::span<const int> band1_scores) {
 
 PatternTableResult pattern_table_test(const MarkerPatternList& simplex, const MarkerPatternList& other) {
     PatternTableResult r;
+    pattern_table_test(simplex, other, r);
+    return r;
+}
+
+void pattern_table_test(const MarkerPatternList& simplex, const MarkerPatternList& other, PatternTableResult& r) {
     r.rows = static_cast<int>(simplex.patterns.size());
     r.columns = static_cast<int>(other.patterns.size());
-    r.counts.assign(static_cast<std::size_t>(r.rows), std::vector<int>(static_cast<std::size_t>(r.columns), 0));
+    r.total = 0;
+    r.counts.resize(static_cast<std::size_t>(r.rows));
+    for (auto& row : r.counts) row.assign(static_cast<std::size_t>(r.columns), 0);
     for (std::size_t k = 0; k < simplex.pattern_of.size(); ++k) {
         const int u = simplex.pattern_of[k], v = other.pattern_of[k];
         if (u >= 0 && v >= 0) ++r.counts[u][v];
@@ -135,7 +142,6 @@ PatternTableResult pattern_table_test(const MarkerPatternList& simplex, const Ma
     r.chi_square = chi;
     r.degrees_of_freedom = (r.rows - 1) * (r.columns - 1);
     r.significance = r.degrees_of_freedom >= 1 ? 1.0 - numerics::DCHIDF(chi, r.degrees_of_freedom) : 1.0;
-    return r;
 }
 
 void test_other_marker_linkage(textio::RecordWriter& report, textio::RecordWriter& marker_report,
@@ -170,10 +176,11 @@ void test_other_marker_linkage(textio::RecordWriter& report, textio::RecordWrite
     };
     std::vector<Listed> listed;
     std::vector<textio::Item> items;
+    PatternTableResult r;  // reused from pair to pair
     for (int i = 0; i < s; ++i) {
         for (std::size_t j = 0; j < others.size(); ++j) {
             const int q = s + static_cast<int>(j) + 1;
-            const PatternTableResult r = pattern_table_test(simplex_patterns[i], other_patterns[j]);
+            pattern_table_test(simplex_patterns[i], other_patterns[j], r);
             marker_report.empty();
             marker_report.fixed(kPair, {"Pair of loci ", i + 1, simplex.names[i], " and ", q, others[j].name});
             marker_report.free({"Size of matrix", r.rows, r.columns});

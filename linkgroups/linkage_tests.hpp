@@ -68,6 +68,8 @@ struct PatternTableResult {
     double significance = 1.0;
 };
 PatternTableResult pattern_table_test(const MarkerPatternList& simplex, const MarkerPatternList& other);
+// The same into `result`, whose tables keep their storage from call to call.
+void pattern_table_test(const MarkerPatternList& simplex, const MarkerPatternList& other, PatternTableResult& result);
 
 // Tests every simplex marker against every configured other marker: writes
 // the table and statistic of every pair to `marker_report` (markers numbered

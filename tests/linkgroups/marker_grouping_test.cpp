@@ -62,8 +62,9 @@ std::string read_file(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void copy_fixture(const fs::path& folder, const std::string& as = "lgtiny.loc") {
-    fs::copy_file(fs::path(SUITE_TEST_DATA) / "lgtiny.loc", folder / as, fs::copy_options::overwrite_existing);
+void copy_fixture(const fs::path& folder, const std::string& as = "lgtiny.loc",
+                  const std::string& fixture = "lgtiny.loc") {
+    fs::copy_file(fs::path(SUITE_TEST_DATA) / fixture, folder / as, fs::copy_options::overwrite_existing);
 }
 
 std::string run(const fs::path& folder, const std::string& answers) {
@@ -283,6 +284,61 @@ TEST(MarkerGroupingMain, WholeFilesOnSmallFixture) {
     EXPECT_TRUE(fs::exists(folder.path() / "lgtiny.p2r"));
     EXPECT_EQ(read_file(folder.path() / "lgtiny.p2r"), "");
     EXPECT_EQ(console, expected_console());
+}
+
+// tests/linkgroups/data/lgboth.loc: 36 individuals in four blocks of nine,
+// B1 to B4. Simplex from parent 1: a (present in B1, B2), b (B3, B4), c (B1,
+// B3); simplex from parent 2: u, v, w with the same scores as a, b, c; three
+// to one: t (B1, B2, B3). Within each parent the agreements are a-b 0/36, a-c
+// and b-c 18/36. Merge 1 takes column c (nearest its neighbour) with the
+// first of its two equal neighbours, a: sons c (higher number) and a;
+// merge 2 joins b with that cluster, which goes left; both at distance 0.5,
+// so every threshold gives 3 groups: c (A), a (B), b (C).
+// Against t, a and c have the table N(0,0) 9, N(0,1) 9, N(1,0) 0, N(1,1) 18:
+// expected counts 4.5, 13.5, 4.5, 13.5, chi-square 4.5 + 1.5 + 4.5 + 1.5 =
+// 12, p = erfc(sqrt(6)) = 0.00053201, phase C; b has N(0,0) 0, N(0,1) 18,
+// N(1,0) 9, N(1,1) 9, the same chi-square but phase R, and is not listed.
+TEST(MarkerGroupingMain, BothParentsClusteredAndThreeToOneLinkagesListed) {
+    TempFolder folder;
+    copy_fixture(folder.path(), "lgboth.loc", "lgboth.loc");
+    run(folder.path(), "lgboth\nn\nn\n");
+
+    const std::string tail = "     12.00  0.00053201  C";
+    std::vector<std::string> summary;
+    for (const char* heading : {"Simplex-duplex linkages for parent 1", "Simplex-duplex linkages for parent 2"})
+        append(summary, {"", std::string(" ") + heading, "", " Summary of significant linkages"});
+    append(summary, {"", " Simplex-3 to 1 linkages for parent 1", "", " Summary of significant linkages",
+                     name20("t") + "  " + name20("B_B_B_a") + tail, name20("t") + "  " + name20("A_A_A_c") + tail});
+    append(summary, {"", " Simplex-3 to 1 linkages for parent 2", "", " Summary of significant linkages",
+                     name20("t") + "  " + name20("B_B_B_u") + tail, name20("t") + "  " + name20("A_A_A_w") + tail});
+    for (const char* heading :
+         {"Other linkages to simplex markers for parent 1", "Other linkages to simplex markers for parent 2"})
+        append(summary, {"", std::string(" ") + heading, "", " Summary of significant linkages"});
+    EXPECT_EQ(read_file(folder.path() / "lgboth.p1r"), crlf(summary));
+
+    // Parent 1's names first, then parent 2's.
+    std::vector<std::string> names;
+    for (const char* n : {"B_B_B_a", "C_C_C_b", "A_A_A_c", "B_B_B_u", "C_C_C_v", "A_A_A_w"})
+        names.push_back(" " + name20(n));
+    EXPECT_EQ(read_file(folder.path() / "lgboth.nam"), crlf(names));
+
+    // The clustering of parent 1, then that of parent 2, then the two parent
+    // lists (3 simplex markers each, no duplex or configured other marker).
+    const std::string report = read_file(folder.path() / "lgboth.nna");
+    const std::string merges = crlf({"", " Single linkage clustering", "",
+                                     "           1  0.500000000000000                3           1",
+                                     "           2  0.500000000000000                4           2"});
+    const auto parent1 = report.find(crlf({" Single linkage clustering for parent 1", ""}) + merges);
+    const auto parent2 = report.find(crlf({" Single linkage clustering for parent 2", ""}) + merges);
+    const auto lists = report.find(crlf({"          36           3", " " + name20("B_B_B_a") + "   1"}));
+    ASSERT_NE(parent1, std::string::npos);
+    ASSERT_NE(parent2, std::string::npos);
+    ASSERT_NE(lists, std::string::npos);
+    EXPECT_LT(parent1, parent2);
+    EXPECT_LT(parent2, lists);
+    EXPECT_NE(report.find(crlf({" Linkage group            3", "          36           1",
+                                " " + name20("C_C_C_v") + "   1"})),
+              std::string::npos);
 }
 
 TEST(MarkerGroupingMain, AnswersChangeNoFile) {
