@@ -8,6 +8,17 @@
 
 namespace qtl_regression {
 
+std::string_view no_fit_reason(FitStatus status) {
+    switch (status) {
+        case FitStatus::no_data: return "No individual with a value for trait";
+        case FitStatus::too_few_individuals: return "Too few individuals with a value for trait";
+        case FitStatus::no_residual_variance: return "No residual variation for trait";
+        case FitStatus::not_a_number:
+        case FitStatus::ok: break;
+    }
+    return "No finite fit for trait";
+}
+
 namespace {
 constexpr double kLog10E = 0.4342944819032518;
 

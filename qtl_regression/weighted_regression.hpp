@@ -20,6 +20,7 @@
 
 #include <array>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "numerics/numerics.hpp"
@@ -36,6 +37,10 @@ enum class FitStatus {
     no_residual_variance,  // the error variance of a fit is 0 (a constant trait, a perfect fit)
     not_a_number,          // a variance or log-likelihood that is not a finite number
 };
+
+// The text a report writes, followed by the trait number, in place of the
+// numbers of a trait for which no position gave a fit.
+std::string_view no_fit_reason(FitStatus status);
 
 struct FitStatistics {
     static constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();

@@ -43,18 +43,6 @@ constexpr std::array<std::string_view, 6> kLabels = {"Q12 ", "Q13 ", "Q14 ", "Q2
 constexpr std::string_view kNoFit = "No fit";
 constexpr int kModelTestDf = 4;
 
-// What a trait's block says in place of its numbers when no position gave a fit.
-std::string_view no_fit_reason(FitStatus status) {
-    switch (status) {
-        case FitStatus::no_data: return "No individual with a value for trait";
-        case FitStatus::too_few_individuals: return "Too few individuals with a value for trait";
-        case FitStatus::no_residual_variance: return "No residual variation for trait";
-        case FitStatus::not_a_number:
-        case FitStatus::ok: break;
-    }
-    return "No finite fit for trait";
-}
-
 struct ProfilePoint {
     bool defined = false;
     double log_likelihood = 0.0;
