@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cmath>
 #include <span>
 
 #include "numerics/numerics.hpp"
@@ -168,6 +169,18 @@ std::vector<int> summary_order(const ConfigurationSummary& summary) {
     std::vector<double> negated(count), sorted(count);
     for (std::size_t i = 0; i < count; ++i) negated[i] = -summary[i].estimate.l1;
     numerics::DSVRGP(negated, sorted, order);
+    // Phases that mirror each other have the same L1 in exact arithmetic but
+    // may differ in the last bits; entries whose L1 agree to rounding keep
+    // their enumeration order, so the choice does not hang on rounding.
+    constexpr double kRelativeTolerance = 1e-10;
+    std::size_t start = 0;
+    while (start < count) {
+        std::size_t end = start + 1;
+        const double tolerance = kRelativeTolerance * std::max(1.0, std::fabs(sorted[start]));
+        while (end < count && sorted[end] - sorted[start] <= tolerance) ++end;
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end));
+        start = end;
+    }
     return order;
 }
 

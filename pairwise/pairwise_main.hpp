@@ -38,7 +38,9 @@ bool alleles_from_different_parents(const KeptConfigurations& first, const KeptC
 PairConfiguration make_pair_configuration(const KeptEntry& first, const KeptEntry& second);
 
 // Every kept entry of the first marker (outer) with every kept entry of the
-// second (inner): the pair analysis into `report`, one record into `results`.
+// second (inner): the pair analysis into `report`, one record into `results`:
+// the two names with r and LOD, or, when the combination is not estimated,
+// the two names with the reason (pair_status_text) in place of the numbers.
 void analyse_kept_combinations(const KeptConfigurations& first, const KeptConfigurations& second,
                                const std::string& name1, const std::string& name2, const PairScoreTable& scores,
                                textio::RecordWriter& report, textio::RecordWriter& results);

@@ -15,9 +15,11 @@
 
 namespace pairwise {
 
-// A safeguard far above what the slowly converging iteration needs (a few
-// hundred steps at most in practice); when it is reached the last value stands
-// and `converged` is false.
+// A safeguard only: the update is nondecreasing in r, so the iterates move
+// one way through [0, 1] and every step but the last is at least about 1e-5;
+// the iteration therefore ends within about 75000 steps and this cap is never
+// what stops it. Were it reached, the last value would stand and `converged`
+// would be false.
 constexpr int kMaxEmIterations = 100000;
 
 struct RecombinationEstimate {

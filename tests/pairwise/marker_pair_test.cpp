@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -156,6 +157,8 @@ TEST(SummaryChoice, OrderByLikelihoodAndFirstWithRAtMostHalf) {
         {"r exactly 0.5 qualifies", {entry(-6, 0.5), entry(-5, 0.6)}, {1, 0}, 0},
         {"largest L1 first", {entry(-9, 0.1), entry(-3, 0.2), entry(-4, 0.05)}, {1, 2, 0}, 1},
         {"none at most 0.5", {entry(-1, 0.9), entry(-2, 0.51)}, {0, 1}, -1},
+        {"L1 equal up to rounding keep their order",
+         {entry(-50.72, 0.2), entry(-44.22, 0.9), entry(-50.72 + 1e-13, 0.3)}, {1, 0, 2}, 0},
         {"no entries", {}, {}, -1},
     };
     for (const auto& c : cases) {
@@ -211,6 +214,59 @@ TEST(AnalyseMarkerPair, SimplexCouplingPairChoosesCoupling) {
                                             "mB                   1000  0000",
                                             "",
                                         }));
+}
+
+// Four compatible combinations, the third (coupling, L1 = -44.22) the most
+// likely and the other three (repulsion, L1 = -50.72, LOD 60.21 - 50.72 =
+// 9.48 after rounding) tied. The summary lists only three entries: 3, then
+// the tied 1 and 2; entry 4 is left out. Each summary row repeats its
+// combination's estimate. Entry 3 is chosen, with parent-1 phase 2.
+TEST(AnalyseMarkerPair, SummaryListsTheThreeMostLikelyEntries) {
+    const auto p1 = parent_phases(half("1000", "1000"), kPermutationTable);
+    const std::array<ParentPhases, 2> phases = {p1, p1};
+    PairClassBuilder coupling_builder, repulsion_builder;
+    const PairClassTable& coupling = pair_offspring_classes(p1[0], Phase{}, coupling_builder);
+    const PairClassTable& repulsion = pair_offspring_classes(p1[1], Phase{}, repulsion_builder);
+    const ClassSource classes_of = [&](int a, int b) -> const PairClassTable& {
+        return a == 1 && b == 0 ? coupling : repulsion;
+    };
+    std::ostringstream out;
+    textio::RecordWriter report(out, textio::Dialect::Marker);
+    const auto result = analyse_phase_combinations(phases, kName1, kName2, linked_offspring(), classes_of, report);
+    EXPECT_EQ(result.status, PairStatus::Estimated);
+    EXPECT_NEAR(result.r, 0.1, 3e-5);
+
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+    // The estimate record of every combination, in order.
+    std::vector<std::string> estimates;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == " MLE      L1      L0      LOD   DF   Chi^2") estimates.push_back(lines[i + 1]);
+    ASSERT_EQ(estimates.size(), 4u);
+    EXPECT_EQ(estimates[2].substr(0, 30), " 0.100  -44.22  -60.21   15.98");
+    for (std::size_t k : {0u, 1u, 3u}) EXPECT_EQ(estimates[k].substr(0, 30), " 1.000  -50.72  -60.21    9.48");
+    // Summary row of entry e: 10X, I3, 2X, then r, L1, L0, LOD and chi-square
+    // as in the estimate record (which has the DF column before chi-square).
+    const auto row = [&](int e) {
+        const std::string& est = estimates[static_cast<std::size_t>(e - 1)];
+        return std::string(10, ' ') + textio::edit_integer(e, 3) + "  " + est.substr(1, 29) + est.substr(34);
+    };
+    const auto heading = std::find(lines.begin(), lines.end(), " Summary of configurations");
+    ASSERT_NE(heading, lines.end());
+    const std::vector<std::string> tail(heading, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        " Summary of configurations",
+                        " Configuration MLE      L1      L0      LOD   Chi^2",
+                        row(3),
+                        row(1),
+                        row(2),
+                        "",
+                        " The most likely phase with r < 0.5: configuration    3",
+                        "mA                   1000  1000",
+                        "mB                   0001  1000",
+                        "",
+                    }));
 }
 
 // With the first combination incompatible, the summary numbers the second
