@@ -154,6 +154,7 @@ void position_homologue_probabilities(const ConfigurationStore& store, const Sca
                     for (int a = 0; a < m; ++a) {
                         const auto from = static_cast<std::size_t>(a);
                         const auto to = static_cast<std::size_t>(m + a);
+                        if (to >= s1.size()) break;  // never: at most two doublings
                         s1[to] = s1[from];
                         prob[to] = prob[from] * q1;
                         states[to] = static_cast<std::uint8_t>(1 - state);

@@ -61,7 +61,7 @@ std::vector<std::string> RecordWriter::format_free(std::span<const Item> items) 
             at += room;
             has_items = true;
             flush();
-            current = " ";
+            current.assign(1, ' ');
         }
         has_items = true;
         after_number = false;
