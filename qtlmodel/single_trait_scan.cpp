@@ -114,6 +114,10 @@ int single_trait_scan_main(std::istream& in, std::ostream& out, const std::files
             traits = std::move(reading.traits);
             break;
         }
+        // The refused stem's report is created with its inputs open, as in
+        // every run, and stays empty.
+        const std::string refused_name = textio::file_name(stem, "altQTL.out");
+        textio::OutputFile(folder / refused_name, refused_name, textio::Dialect::Qtl).finish();
         console.prompt("This program is for one trait at a time.");
     }
 

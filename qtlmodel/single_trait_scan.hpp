@@ -59,9 +59,10 @@ void write_single_trait_report(textio::RecordWriter& report, const SingleTraitSc
 // The program: asks for the trait file's stem and the model (again while the
 // model is outside 0 to 10), reads tempqtl/test.txt and stem.qua; a trait
 // file of more than one trait gives "This program is for one trait at a
-// time." and the dialogue starts again. Then scans and, only after the scan,
-// writes stem + "altQTL.out". Returns 0; input problems throw
-// textio::InputError, and no report is created then.
+// time.", leaves the report of that stem created and empty, and the dialogue
+// starts again. Then scans and, only after the scan, writes stem +
+// "altQTL.out". Returns 0; input problems throw textio::InputError, and no
+// report is created then.
 int single_trait_scan_main(std::istream& in, std::ostream& out, const std::filesystem::path& folder);
 
 }  // namespace qtlmodel

@@ -159,17 +159,20 @@ TEST(Qtlmodel, AsksAgainForAModelOutsideZeroToTen) {
 }
 
 // A file of two traits sends the dialogue back to its start; both files
-// are read afresh for the next answer, and the refused stem leaves no report.
+// are read afresh for the next answer, and the refused stem's report has
+// been created and stays empty.
 TEST(Qtlmodel, TakesOneTraitAtATime) {
     TempFolder folder;
     write_ten_offspring(folder);
     scan_fixture::write_file(folder / "two.qua", "2\r\nA B\r\n1 1 2\r\n2 1 2\r\n");
+    scan_fixture::write_file(folder / "twoaltQTL.out", "an earlier report\r\n");
     const ProgramRun run = run_qtlmodel(folder, "two\n0\nfixture\n1\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Records(run.console.begin(), run.console.begin() + 6),
               (Records{kStemPrompt, kModelPrompt, " This program is for one trait at a time.", kStemPrompt,
                        kModelPrompt, "Call weighted regression for trait    1  T1        "}));
-    EXPECT_FALSE(std::filesystem::exists(folder / "twoaltQTL.out"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "twoaltQTL.out"));
+    EXPECT_EQ(read_file(folder / "twoaltQTL.out"), "");
     EXPECT_EQ(records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
 }
 

@@ -59,6 +59,22 @@ TEST(PermutationReport, EqualLodsGiveThatValueAtBothPoints) {
     EXPECT_EQ(report[103], "  95%    -0.12");
 }
 
+// The proportions are the single-precision 0.9 and 0.95. With X(90) = 0
+// and X(91) = d the 90 per cent point is f d, f = 101 x 0.9f - 90 =
+// 0.8999976, which for d = 0.0055555556 lies just below 0.005 (0.9 d would
+// print 0.01); likewise f = 0.9499988 at 95 per cent with d = 0.005263158.
+TEST(PermutationReport, TakesThePointsAtTheSinglePrecisionProportions) {
+    std::vector<double> ninety(100, 0.0), ninety_five(100, 0.0);
+    for (int k = 0; k < 10; ++k) ninety[static_cast<std::size_t>(k * 10)] = 0.0055555556;
+    for (int k = 0; k < 5; ++k) ninety_five[static_cast<std::size_t>(k * 20 + 3)] = 0.005263158;
+    const Records a = report_of(defined(ninety));
+    EXPECT_EQ(a[102], "  90%     0.00");
+    EXPECT_EQ(a[103], "  95%     0.01");  // X(95) = X(96) = d
+    const Records b = report_of(defined(ninety_five));
+    EXPECT_EQ(b[102], "  90%     0.00");
+    EXPECT_EQ(b[103], "  95%     0.00");
+}
+
 // Permutations without a fit are written as text and left out of the
 // points: with 50 LODs 1 to 50 the points are those of N = 50,
 // m = 51 q: 0.1 X(45) + 0.9 X(46) = 45.90 and 0.55 X(48) + 0.45 X(49) = 48.45.
