@@ -66,6 +66,15 @@ struct FitStatistics {
     bool defined() const { return status == FitStatus::ok; }
 };
 
+// The best-position rule of every scan: the first position always fills the
+// record; a later one replaces it only with a strictly greater final
+// log-likelihood (a tie keeps the earlier position). A fit without a
+// log-likelihood never replaces one, and any fit replaces a record that has none.
+inline bool replaces_best(bool first_position, bool held_defined, double held_log_likelihood,
+                          const FitStatistics& fit) {
+    return first_position || (fit.defined() && (!held_defined || fit.log_likelihood > held_log_likelihood));
+}
+
 // The fit with its work storage, which is kept between calls: after the
 // first call for a given number of offspring no fit allocates.
 class WeightedRegression {

@@ -62,7 +62,7 @@ SingleTraitScan scan_single_trait(qtl_regression::MapScan& scan, std::span<const
         const FitStatistics fit = regression.weighted_regression_fit(rows, model);
         result.profile[static_cast<std::size_t>(p)] = {fit.defined(), fit.log_likelihood, fit.lod,
                                                        fit.variance_explained};
-        if (p == 0 || (fit.defined() && (!result.best.defined() || fit.log_likelihood > result.best.log_likelihood))) {
+        if (qtl_regression::replaces_best(p == 0, result.best.defined(), result.best.log_likelihood, fit)) {
             result.best_cm = cm;
             result.best = fit;
         }

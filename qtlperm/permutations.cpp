@@ -33,7 +33,7 @@ PermutedTraits draw_permutations(std::span<const double> values, int count) {
 }
 
 void keep_best_log_likelihood(PermutationBest& best, bool first_position, const qtl_regression::FitStatistics& fit) {
-    if (first_position || (fit.defined() && (!best.defined || fit.log_likelihood > best.log_likelihood)))
+    if (qtl_regression::replaces_best(first_position, best.defined, best.log_likelihood, fit))
         best = {fit.defined(), fit.log_likelihood, fit.lod};
 }
 

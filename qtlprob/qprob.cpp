@@ -105,12 +105,8 @@ void qprob(qtl_regression::ConfigurationStore& store, const TraitValues& traits,
             qtl_regression::write_fit_announcement(console, t + 1, names[tt], cm);
             const FitStatistics fit = regression.weighted_regression_fit(rows, 0);
             profile[tt][static_cast<std::size_t>(p)] = {fit.defined(), fit.log_likelihood, fit.lod, fit.variance_explained};
-            // Position 0 fills the record; a later position replaces it only
-            // with a greater log-likelihood (a tie keeps the earlier one). A
-            // fit without a log-likelihood never replaces one, and any fit
-            // replaces a record that has none.
             auto& b = best[tt];
-            if (p == 0 || (fit.defined() && (!b.fit.defined() || fit.log_likelihood > b.fit.log_likelihood)))
+            if (qtl_regression::replaces_best(p == 0, b.fit.defined(), b.fit.log_likelihood, fit))
                 keep_best(b, cm, fit, regression.design(), rows);
         }
     });
