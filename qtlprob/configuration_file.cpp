@@ -91,7 +91,6 @@ qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in
 
     for (int i = 0; i < store.offspring; ++i) {
         auto& list = store.configurations[i];
-        if (store.loci == 0) list.resize(counts[i]);
         for (int c = 0; c < counts[i]; ++c) {
             auto st = in.statement();
             const std::string what = "configuration " + std::to_string(c + 1) + " of offspring " + std::to_string(i + 1);
@@ -102,6 +101,7 @@ qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in
             st.end();
             if (label != "1+2,3+4" && label != "1+3,2+4" && label != "1+4,2+3")
                 in.fail("pairing label \"" + label + "\" of " + what + " is not a bivalent pairing");
+            if (c == static_cast<int>(list.size())) list.emplace_back();  // no loci: no flags made it
             list[c].label = label;
             list[c].probability = probability;
         }

@@ -83,8 +83,8 @@ public:
     ConfigurationSearch(const GameteOrder& order, const GameteCompatibility& flags,
                         std::span<const double> recombination, textio::RecordWriter& trace)
         : order_(order), flags_(flags), recombination_(recombination), trace_(trace),
-          nloc_(static_cast<int>(flags.size())), path_(nloc_, 0), prefix_(nloc_, 0), remaining_(nloc_),
-          store_(nloc_) {
+          nloc_(static_cast<int>(flags.size())), path_(nloc_, 0), prefix_(nloc_, 0), next_(nloc_, 0),
+          remaining_(nloc_), store_(nloc_) {
         compute_remaining();
     }
 
@@ -98,6 +98,7 @@ private:
     int nloc_;
     std::vector<int> path_;    // gamete position at every locus
     std::vector<int> prefix_;  // crossovers of the path through each locus
+    std::vector<int> next_;    // next gamete to try at each locus of the walk
     // Fewest crossovers from gamete g at locus m to the last locus over
     // compatible gametes (kUnreachable when g is not compatible at m).
     std::vector<std::array<int, 6>> remaining_;
@@ -155,19 +156,27 @@ void ConfigurationSearch::trace_running_counts() {
 // its cheapest completion would exceed best + tolerance: nothing in it could
 // be stored, so the paths stored and their order are those of the plain
 // enumeration, found without walking hopeless subtrees.
+// The depth-first walk keeps the next gamete to try at every locus, so a
+// long map needs no deep call stack.
 void ConfigurationSearch::branch_and_bound_paths(int tolerance, int q) {
     if (stop_) return;
-    const int first = restart_ ? path_[q] + 1 : 0;
+    const int top = q;
+    next_[q] = restart_ ? path_[q] + 1 : 0;
     restart_ = false;
-    for (int g = first; g < 6; ++g) {
+    while (q >= top) {
+        if (next_[q] >= 6) {  // every gamete at q tried: back to the locus before
+            --q;
+            continue;
+        }
+        const int g = next_[q]++;
         if (!flags_[q][g]) continue;
         path_[q] = g;
         const int count = q == 0 ? 0 : prefix_[q - 1] + order_.crossovers[path_[q - 1]][g];
         prefix_[q] = count;
         if (count > best_ + tolerance || count + remaining_[q][g] > best_ + tolerance) continue;
         if (q < nloc_ - 1) {
-            branch_and_bound_paths(tolerance, q + 1);
-            if (stop_) return;
+            ++q;
+            next_[q] = 0;
         } else if (count < best_) {
             store_.clear();
             best_ = count;

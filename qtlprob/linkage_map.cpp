@@ -33,8 +33,7 @@ LinkageMap read_linkage_map(textio::InputFile& in) {
     if (count < 1) in.fail("the number of map markers must be at least 1");
 
     static const textio::Layout kMarker("A20, F6.1, 5X, 4I1, 2X, 4I1");
-    LinkageMap map;
-    map.names.reserve(count);
+    LinkageMap map;  // grown record by record: a damaged count ends at the end of the file
     for (int m = 0; m < count; ++m) {
         const auto fields = in.read_fixed(kMarker, "record of map marker " + std::to_string(m + 1));
         const std::string name = textio::pad(std::get<std::string>(fields[0]), 20);

@@ -61,13 +61,14 @@ MapScoreTable scores_in_map_order(const LinkageMap& map, const segregation::Mark
     table.offspring = scores.offspring;
     table.loci = map.markers();
     table.scores.assign(static_cast<std::size_t>(table.loci) * table.offspring, std::array<int, 8>{});
+    // Score-file marker of each name; of equal names the later one counts.
+    std::map<std::string_view, int> marker_of;
+    for (int f = 0; f < scores.markers; ++f) marker_of[textio::rtrim(scores.names[f])] = f;
     for (int m = 0; m < table.loci; ++m) {
-        const std::string_view name = textio::rtrim(map.names[m]);
-        for (int f = 0; f < scores.markers; ++f) {
-            if (textio::rtrim(scores.names[f]) != name) continue;
-            for (int i = 0; i < scores.offspring; ++i)
-                table.scores[static_cast<std::size_t>(m) * table.offspring + i] = scores.at(f, i);
-        }
+        const auto found = marker_of.find(textio::rtrim(map.names[m]));
+        if (found == marker_of.end()) continue;
+        for (int i = 0; i < scores.offspring; ++i)
+            table.scores[static_cast<std::size_t>(m) * table.offspring + i] = scores.at(found->second, i);
     }
     return table;
 }

@@ -18,21 +18,27 @@ int read_trait_count(textio::InputFile& in) {
 // Reads `names` names of `width` characters in one read, then per offspring
 // one read of the identifier and `values` values.
 TraitValues read_traits(textio::InputFile& in, int offspring, int names, int values, std::size_t width) {
+    // Tables grow as values are read, so a damaged count ends the run at the
+    // end of the file rather than in a huge allocation.
     TraitValues traits;
-    traits.names.assign(names, std::string(width, ' '));
     {
         auto st = in.statement();
-        for (int t = 0; t < names; ++t)
-            st.get(traits.names[t], width, "name of trait " + std::to_string(t + 1));
+        for (int t = 0; t < names; ++t) {
+            std::string name(width, ' ');
+            st.get(name, width, "name of trait " + std::to_string(t + 1));
+            traits.names.push_back(std::move(name));
+        }
     }
-    traits.values.assign(values, std::vector<double>(offspring, 0.0));
+    traits.values.resize(values);
     for (int i = 0; i < offspring; ++i) {
         auto st = in.statement();
         int identifier = 0;
         st.get(identifier, "identifier of offspring " + std::to_string(i + 1));
-        for (int t = 0; t < values; ++t)
-            st.get(traits.values[t][i],
-                   "value of trait " + std::to_string(t + 1) + " for offspring " + std::to_string(i + 1));
+        for (int t = 0; t < values; ++t) {
+            double value = 0.0;
+            st.get(value, "value of trait " + std::to_string(t + 1) + " for offspring " + std::to_string(i + 1));
+            traits.values[t].push_back(value);
+        }
     }
     return traits;
 }

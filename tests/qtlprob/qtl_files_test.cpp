@@ -279,4 +279,34 @@ TEST(ConfigurationFile, ReaderRefusesDamagedFiles) {
     EXPECT_THROW(qtlprob::read_configuration_file(folder.path()), textio::InputError);
 }
 
+// A count far beyond what the file holds ends the read at the end of the
+// file; no table is sized from the count before its records are read.
+TEST(QtlFiles, DamagedCountsEndAtTheEndOfTheFile) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int reader;  // 0 map, 1 traits, 2 configuration file
+    };
+    const std::vector<Case> cases{
+        {"map count", "2000000000\n" + map_record("m1", "0.0", "1000", "0000"), 0},
+        {"trait count", "2000000000\nT1 T2\n1 1.0 2.0\n", 1},
+        {"configurations of an offspring without loci", spaces(11) + "1" + spaces(11) + "0\r\n" + spaces(2) +
+                                                            "2000000000\r\n\"1+2,3+4\"   1.000000000000000000\r\n",
+         2},
+        {"offspring count", "2000000000 1\n0.0\n 1\n", 2},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        textio::InputFile file(in, "x");
+        try {
+            if (c.reader == 0) qtlprob::read_linkage_map(file);
+            if (c.reader == 1) qtlprob::read_qtlprob_traits(file, 1);
+            if (c.reader == 2) qtlprob::read_configuration_file(file);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const textio::InputError& e) {
+            EXPECT_NE(std::string(e.what()).find("ends"), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
 }  // namespace

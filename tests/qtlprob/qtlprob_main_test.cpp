@@ -182,6 +182,99 @@ TEST(QtlprobMain, TinyRunWritesReportHeadTraceAndConfigurationFile) {
                   "\"" + std::string(last_labels[c]) + "\"   0.3333333333333333");
 }
 
+// Mapping parent 2: the listing shows parent 2's codes and the locus tables
+// take parent 2's letters for the mapped side and parent 1's for the other.
+TEST(QtlprobMain, MappingParentTwoUsesItsCodesAndLetters) {
+    TempFolder folder;
+    write_tiny(folder);
+    write_file(folder.path() / "tiny.map",
+               "2\r\n" + textio::pad("mA", 20) + "   0.0     1000  0120\r\n" + textio::pad("mB", 20) +
+                   "  10.0     0100  0003\r\n");
+    ASSERT_EQ(run_main(folder, "tiny\n2\n").status, 0);
+
+    const Records report = records(read_file(folder.path() / "tinyQTL.out"));
+    EXPECT_EQ(head(report, 5),
+              (Records{"    0.00    0.00 0.0000", "   10.00   10.00 0.0906", spaces(32) + "    1    2    3",
+                       "mA" + spaces(18) + "   0.0  0120 10000000 10000000 00000000",
+                       "mB" + spaces(18) + "  10.0  0003 10000000 00000000 90000000"}));
+
+    // Locus 1: parent 2 carries A on homologue 2 and B on homologue 3.
+    const Records trace = records(read_file(folder.path() / "tiny.rec"));
+    EXPECT_EQ(head(trace, 16), (Records{" Locus           1", " O A B O", " O A", " O B", " O O", " A B", " A O",
+                                         " B O", " A O O O", " A O", " A O", " A O", " O O", " O O", " O O",
+                                         " O A A O    O A A O    O A A O    O A O O    O A O O    O A O O"}));
+}
+
+// --- search statuses 1 and 2 --------------------------------------------------
+//
+// Offspring 1 fits only gamete 12 at the first locus and only 34 at the last,
+// and is missing at the k loci between. Its paths with the fewest (two)
+// crossovers either jump from 12 to 34 at one of the k + 1 intervals or pass
+// through 13, 14, 23 or 24 over a window of the middle loci: (k + 1)(2k + 1)
+// paths, all of which fit a pairing. k = 16 gives 561 (more than 500 fit),
+// k = 50 gives 5151 (more than 5000 stored). Offspring 2 fits 13 and 14 at
+// both ends and keeps its two paths without crossover.
+void write_two_ended(const TempFolder& folder, int k) {
+    std::string loc = "2 " + std::to_string(k + 2) + "\nfirst 2\n1 0 1 1\n1 0 1 0\n";
+    std::string map = std::to_string(k + 2) + "\n" + map_record("first", "0.0", "1200");
+    for (int m = 1; m <= k; ++m) {
+        const std::string name = "mid" + std::to_string(m);
+        loc += name + " 1\n1 0 9 9\n";
+        map += map_record(name, std::to_string(m) + ".0", "1000");
+    }
+    loc += "last 2\n1 0 0 1\n1 0 0 0\n";
+    map += map_record("last", std::to_string(k + 1) + ".0", "1200");
+    write_file(folder.path() / "ends.loc", loc);
+    write_file(folder.path() / "ends.map", map);
+    write_file(folder.path() / "ends.qua", "1\nT1\n1 1.0\n2 2.0\n");
+}
+
+TEST(QtlprobMain, SearchStatusesGiveTheOffspringNoConfiguration) {
+    struct Case {
+        int k;
+        Records before_status;
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {16, {" Number of optimal configurations         561", " Too many compatible configurations"},
+         " Too many compatible configurations for \tindividual            1"},
+        {50, {" Exit B and B: > 5000 configurations", " Too many optimal configurations"},
+         " Too many intermediate configurations for \tindividual            1"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        write_two_ended(folder, c.k);
+        ASSERT_EQ(run_main(folder, "ends\n1\n").status, 0) << c.k;
+        const Records trace = records(read_file(folder.path() / "ends.rec"));
+
+        const auto status = std::find(trace.begin(), trace.end(), c.status);
+        ASSERT_NE(status, trace.end()) << c.k;
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), c.status), 1) << c.k;
+        const auto last = std::find(trace.begin(), status, c.before_status.back());
+        ASSERT_NE(last, status) << c.k;
+        EXPECT_EQ(last + 1, status) << c.k;
+        EXPECT_NE(std::find(trace.begin(), status, c.before_status.front()), status) << c.k;
+        // Offspring 1 gets no closing line; offspring 2 gets its own.
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                                [](const std::string& r) { return r.rfind("Individual ", 0) == 0; }),
+                  1)
+            << c.k;
+        EXPECT_EQ(trace.back(), "Individual      2Compatible configurations:       2Crossovers:     0") << c.k;
+
+        // Counts 0 and 2; offspring 2's configurations carry 13 and then 14.
+        const Records config = records(read_file(folder.path() / "tempqtl" / "test.txt"));
+        const std::size_t loci = static_cast<std::size_t>(c.k) + 2;
+        ASSERT_GT(config.size(), loci + 3) << c.k;
+        EXPECT_EQ(config[1 + loci], spaces(11) + "0") << c.k;
+        EXPECT_EQ(config[2 + loci], spaces(11) + "2") << c.k;
+        EXPECT_EQ(config.size(), 3 + loci + 4 * loci * 2 + 2) << c.k;
+        EXPECT_EQ(config[3 + loci], " 1") << c.k;  // homologue 1 at locus 1, configuration 1
+        EXPECT_EQ(config[3 + loci + 2 * 2 * loci], " 1") << c.k;  // homologue 3 at locus 1, configuration 1
+        EXPECT_EQ(config[3 + loci + 2 * 2 * loci + 1], " 0") << c.k;
+        EXPECT_EQ(config[config.size() - 2], "\"1+2,3+4\"   0.500000000000000000") << c.k;
+    }
+}
+
 // --- blocks of ten, duplicate band, a locus that fits no gamete ----------------
 //
 // Twelve offspring carry the gametes 12 13 14 23 24 34 12 13 14 23 24 34 of
@@ -293,6 +386,8 @@ TEST(QtlprobMain, MapThatDoesNotMatchTheScoreFileIsRefused) {
     const std::vector<Case> cases{
         {"renamed marker", "2\n" + map_record("mA", "0.0", "1000") + map_record("mX", "10.0", "0100"), {"mX", "mB"}},
         {"marker missing from the map", "1\n" + map_record("mA", "0.0", "1000"), {"1 markers", "mB"}},
+        {"leading blank and case count",
+         "2\n" + map_record(" mA", "0.0", "1000") + map_record("mb", "10.0", "0100"), {" mA", "mb", "mA", "mB"}},
         {"marker listed twice",
          "3\n" + map_record("mA", "0.0", "1000") + map_record("mB", "10.0", "0100") + map_record("mA", "20.0", "1000"),
          {"mA"}},

@@ -334,6 +334,19 @@ TEST(ConfigurationSearch, LocusWithoutCompatibleGamete) {
     EXPECT_TRUE(sink.str().empty());
 }
 
+// A map far longer than a call stack is deep: the walk from the first path to
+// the all-13 path runs over every locus.
+TEST(ConfigurationSearch, LongMapIsWalkedWithoutDeepCalls) {
+    const std::vector<std::string> loci(100000, "12 13");
+    const auto run = run_search(loci, 0.0);
+    ASSERT_EQ(run.outcome.status, qtlprob::kSearchDone);
+    EXPECT_EQ(run.outcome.min_crossovers, 0);
+    ASSERT_EQ(run.outcome.kept.size(), 2u);
+    EXPECT_EQ(run.outcome.kept[0].presence, qtlprob::HomologueIndicators(loci.size(), {1, 1, 0, 0}));
+    EXPECT_EQ(run.outcome.kept[1].presence, qtlprob::HomologueIndicators(loci.size(), {1, 0, 1, 0}));
+    EXPECT_EQ(run.outcome.kept[1].label, "1+2,3+4");
+}
+
 // Number of compatible paths with the fewest crossovers, by dynamic
 // programming over the loci (independent of the search).
 long long minimum_path_count(const GameteCompatibility& flags) {
