@@ -76,12 +76,22 @@ qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in
             for (int i = 0; i < store.offspring; ++i) {
                 auto& list = store.configurations[i];
                 for (int c = 0; c < counts[i]; ++c) {
-                    const auto fields = in.read_fixed(
-                        kFlag, "presence of homologue " + std::to_string(k + 1) + " at locus " +
-                                   std::to_string(m + 1) + " in configuration " + std::to_string(c + 1) +
-                                   " of offspring " + std::to_string(i + 1));
+                    // The item's description is built only for a message: the
+                    // file holds millions of these records.
+                    auto what = [&] {
+                        return "presence of homologue " + std::to_string(k + 1) + " at locus " +
+                               std::to_string(m + 1) + " in configuration " + std::to_string(c + 1) +
+                               " of offspring " + std::to_string(i + 1);
+                    };
+                    std::vector<textio::FieldValue> fields;
+                    try {
+                        fields = in.read_fixed(kFlag, "a presence flag");
+                    } catch (const textio::InputError& e) {
+                        throw textio::InputError(e.file(), e.line(), e.reason() + " (" + what() + ")");
+                    }
                     const long long flag = std::get<long long>(fields[0]);
-                    if (flag != 0 && flag != 1) in.fail("presence flag " + std::to_string(flag) + " (0 or 1 expected)");
+                    if (flag != 0 && flag != 1)
+                        in.fail("presence flag " + std::to_string(flag) + " (0 or 1 expected) for " + what());
                     if (k == 0 && m == 0) list.emplace_back();
                     auto& presence = list[c].presence;
                     if (k == 0) presence.emplace_back();

@@ -129,12 +129,14 @@ std::vector<FieldValue> InputFile::read_fixed(const Layout& layout, std::string_
         std::string digits;
         for (char c : field)
             if (!is_blank(c)) digits += c;
-        const std::string where = std::string(what) + ", columns " + std::to_string(f.column + 1) + "-" +
-                                  std::to_string(f.column + f.width);
+        auto where = [&] {
+            return std::string(what) + ", columns " + std::to_string(f.column + 1) + "-" +
+                   std::to_string(f.column + f.width);
+        };
         if (f.code == 'I') {
             long long v = 0;
             if (!digits.empty() && !parse_integer(digits, v))
-                fail("expected an integer in " + where + ", found " + quoted_for_message(field));
+                fail("expected an integer in " + where() + ", found " + quoted_for_message(field));
             values.emplace_back(v);
             continue;
         }
@@ -154,7 +156,7 @@ std::vector<FieldValue> InputFile::read_fixed(const Layout& layout, std::string_
                     text.insert(std::max(end, d + 1 + start) - d, 1, '.');
                 }
             }
-            if (!parse_real(text, v)) fail("expected a number in " + where + ", found " + quoted_for_message(field));
+            if (!parse_real(text, v)) fail("expected a number in " + where() + ", found " + quoted_for_message(field));
         }
         values.emplace_back(v);
     }
