@@ -11,6 +11,7 @@
 #include "qtlprob/linkage_map.hpp"
 #include "qtlprob/locus_tables.hpp"
 #include "qtlprob/map_scores.hpp"
+#include "qtl_regression/homologue_patterns.hpp"
 #include "qtlprob/qprob.hpp"
 #include "qtlprob/trait_file.hpp"
 #include "segregation/marker_score_file.hpp"
@@ -140,7 +141,13 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
     }
 
     console.out().free({"Start QTL analysis - call qprob"});
-    qprob(store, traits, report, console.out());
+    try {
+        qprob(store, traits, report, console.out());
+    } catch (const qtl_regression::ScanError& e) {
+        // The configurations come from the search and are sound; what the
+        // scan can refuse is the map.
+        throw textio::InputError(map_name, 0, e.what());
+    }
 
     trace_file.finish();
     write_configuration_file(store, folder);
