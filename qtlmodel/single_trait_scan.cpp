@@ -19,35 +19,7 @@ namespace {
 using qtl_regression::FitStatistics;
 using qtl_regression::FitStatus;
 
-const textio::Layout kTraitNumber("I4");
-const textio::Layout kTraitName("A");
-const textio::Layout kProfile("F7.2, 2X, F12.7, 2X, F7.2, 2X, F7.2");
-const textio::Layout kProfileNoFit("F7.2, 2X, A");
-const textio::Layout kBest("4(F12.6, 2X)");
-const textio::Layout kCoefficient("A, 2X, 2(F8.3, 2X)");
-
-constexpr std::string_view kNoFit = "No fit";
-
-constexpr std::array<std::array<std::string_view, 6>, qtl_regression::kLastModel + 1> kLabels = {{
-    {"Q12 ", "Q13 ", "Q14 ", "Q23 ", "Q24 ", "Q34 "},
-    {"+c1 ", "-c1 "},
-    {"+c2 ", "-c2 "},
-    {"+c3 ", "-c3 "},
-    {"+c4 ", "-c4 "},
-    {"+Q12", "-Q12"},
-    {"+Q13", "-Q13"},
-    {"+Q14", "-Q14"},
-    {"+Q23", "-Q23"},
-    {"+Q24", "-Q24"},
-    {"+Q34", "-Q34"},
-}};
-
 }  // namespace
-
-std::span<const std::string_view> coefficient_labels(qtl_regression::QtlModel model) {
-    const auto& labels = kLabels.at(static_cast<std::size_t>(model));
-    return {labels.data(), static_cast<std::size_t>(qtl_regression::model_regressors(model))};
-}
 
 SingleTraitScan scan_single_trait(qtl_regression::MapScan& scan, std::span<const double> values,
                                   qtl_regression::QtlModel model, std::string_view name,
@@ -60,8 +32,7 @@ SingleTraitScan scan_single_trait(qtl_regression::MapScan& scan, std::span<const
         qtl_regression::assign_trait(rows, values);
         qtl_regression::write_fit_announcement(console, 1, name, cm);
         const FitStatistics fit = regression.weighted_regression_fit(rows, model);
-        result.profile[static_cast<std::size_t>(p)] = {fit.defined(), fit.log_likelihood, fit.lod,
-                                                       fit.variance_explained};
+        result.profile[static_cast<std::size_t>(p)] = ProfilePoint::of(fit);
         if (qtl_regression::replaces_best(p == 0, result.best.defined(), result.best.log_likelihood, fit)) {
             result.best_cm = cm;
             result.best = fit;
@@ -72,29 +43,7 @@ SingleTraitScan scan_single_trait(qtl_regression::MapScan& scan, std::span<const
 
 void write_single_trait_report(textio::RecordWriter& report, const SingleTraitScan& scan, std::string_view name,
                                qtl_regression::QtlModel model) {
-    constexpr int kTrait = 1;
-    report.empty();
-    if (!scan.best.defined()) {
-        report.free({no_fit_reason(scan.best.status), kTrait});
-        return;
-    }
-    report.free({"Profile for trait "});
-    report.fixed(kTraitNumber, {kTrait});
-    report.fixed(kTraitName, {name});
-    for (int p = 0; p < scan.steps; ++p) {
-        const auto& point = scan.profile[static_cast<std::size_t>(p)];
-        const double cm = qtl_regression::scan_position_cm(p);
-        if (point.defined)
-            report.fixed(kProfile, {cm, point.log_likelihood, point.lod, point.variance_explained});
-        else
-            report.fixed(kProfileNoFit, {cm, kNoFit});
-    }
-    const FitStatistics& b = scan.best;
-    report.free({"Best position with iteration"});
-    report.fixed(kBest, {scan.best_cm, b.variance_explained, b.error_mean_square, b.lod});
-    const auto labels = coefficient_labels(model);
-    for (std::size_t j = 0; j < labels.size(); ++j)
-        report.fixed(kCoefficient, {labels[j], b.coefficients[j].estimate, b.coefficients[j].std_error});
+    qtl_regression::write_trait_profile(report, 1, name, scan.profile, scan.steps, scan.best_cm, scan.best, model);
 }
 
 int single_trait_scan_main(std::istream& in, std::ostream& out, const std::filesystem::path& folder) {

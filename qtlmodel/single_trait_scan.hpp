@@ -10,25 +10,14 @@
 
 #include "qtl_regression/map_scan.hpp"
 #include "qtl_regression/model_design.hpp"
+#include "qtl_regression/profile_report.hpp"
 #include "qtl_regression/weighted_regression.hpp"
 #include "textio/textio.hpp"
 
 namespace qtlmodel {
 
-// The coefficient labels of a model (0 to 10), one per coefficient in the
-// order of its regressors: "Q12 " to "Q34 " for model 0; "+c1 ", "-c1 " to
-// "+c4 ", "-c4 " for models 1 to 4; "+Q12", "-Q12" to "+Q34", "-Q34" for
-// models 5 to 10 ("+" the rows with the homologue or pair, "-" without).
-std::span<const std::string_view> coefficient_labels(qtl_regression::QtlModel model);
-
-// One position of the profile: the fit's final log-likelihood, LOD and
-// percentage of variance explained, or no fit (see FitStatistics::defined).
-struct ProfilePoint {
-    bool defined = false;
-    double log_likelihood = 0.0;
-    double lod = 0.0;
-    double variance_explained = 0.0;
-};
+using qtl_regression::coefficient_labels;
+using qtl_regression::ProfilePoint;
 
 struct SingleTraitScan {
     int steps = 0;                      // nsteps: the positions the report lists

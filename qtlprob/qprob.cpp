@@ -11,6 +11,7 @@
 #include "qtl_regression/map_scan.hpp"
 #include "qtl_regression/model_design.hpp"
 #include "qtl_regression/position_rows.hpp"
+#include "qtl_regression/profile_report.hpp"
 #include "qtl_regression/scan_console.hpp"
 #include "qtl_regression/weighted_regression.hpp"
 
@@ -25,12 +26,6 @@ using qtl_regression::PositionRows;
 
 const textio::Layout kSummary("I4, 2X, A20, 2X, F5.1, 2X, 6(F9.4, 2X), 2X, F7.2, 4X, F8.3, 4X, F7.2");
 const textio::Layout kSummaryNoFit("I4, 2X, A20, 2X, A");
-const textio::Layout kTraitNumber("I4");
-const textio::Layout kTraitName("A");
-const textio::Layout kProfile("F7.2, 2X, F12.7, 2X, F7.2, 2X, F7.2");
-const textio::Layout kProfileNoFit("F7.2, 2X, A");
-const textio::Layout kBest("4(F12.6, 2X)");
-const textio::Layout kCoefficient("A, 2X, 2(F8.3, 2X)");
 const textio::Layout kDesignRow("I4, 6(F4.1, 2X), 2(F9.3, 2X)");
 const textio::Layout kModel("A, I3");
 const textio::Layout kModelTest("I2, 2X, F7.5, 2X, 2(F7.3, 2X), 2(2F9.4, 2X)");
@@ -39,16 +34,10 @@ const textio::Layout kModelSummary("I2, 2X, F9.4, 2X, F7.5");
 
 constexpr std::string_view kHeading =
     "Position, coefficients, lod and error \t  mean square for each trait, with iteration";
-constexpr std::array<std::string_view, 6> kLabels = {"Q12 ", "Q13 ", "Q14 ", "Q23 ", "Q24 ", "Q34 "};
 constexpr std::string_view kNoFit = "No fit";
 constexpr int kModelTestDf = 4;
 
-struct ProfilePoint {
-    bool defined = false;
-    double log_likelihood = 0.0;
-    double lod = 0.0;
-    double variance_explained = 0.0;
-};
+using qtl_regression::ProfilePoint;
 
 // The model-0 fit at a trait's best position, with its design (weights of
 // the final fit) and the rows that the model tests refit.
@@ -104,7 +93,7 @@ void qprob(qtl_regression::ConfigurationStore& store, const TraitValues& traits,
             qtl_regression::assign_trait(rows, traits.values[tt]);
             qtl_regression::write_fit_announcement(console, t + 1, names[tt], cm);
             const FitStatistics fit = regression.weighted_regression_fit(rows, 0);
-            profile[tt][static_cast<std::size_t>(p)] = {fit.defined(), fit.log_likelihood, fit.lod, fit.variance_explained};
+            profile[tt][static_cast<std::size_t>(p)] = ProfilePoint::of(fit);
             auto& b = best[tt];
             if (qtl_regression::replaces_best(p == 0, b.fit.defined(), b.fit.log_likelihood, fit))
                 keep_best(b, cm, fit, regression.design(), rows);
@@ -132,26 +121,8 @@ void qprob(qtl_regression::ConfigurationStore& store, const TraitValues& traits,
     for (int t = 0; t < ntrait; ++t) {
         const auto tt = static_cast<std::size_t>(t);
         const auto& b = best[tt];
-        report.empty();
-        if (!b.fit.defined()) {
-            report.free({no_fit_reason(b.fit.status), t + 1});
+        if (!qtl_regression::write_trait_profile(report, t + 1, names[tt], profile[tt], nsteps, b.cm, b.fit, 0))
             continue;
-        }
-        report.free({"Profile for trait "});
-        report.fixed(kTraitNumber, {t + 1});
-        report.fixed(kTraitName, {names[tt]});
-        for (int p = 0; p < nsteps; ++p) {
-            const auto& point = profile[tt][static_cast<std::size_t>(p)];
-            const double cm = qtl_regression::scan_position_cm(p);
-            if (point.defined)
-                report.fixed(kProfile, {cm, point.log_likelihood, point.lod, point.variance_explained});
-            else
-                report.fixed(kProfileNoFit, {cm, kNoFit});
-        }
-        report.free({"Best position with iteration"});
-        report.fixed(kBest, {b.cm, b.fit.variance_explained, b.fit.error_mean_square, b.fit.lod});
-        for (std::size_t j = 0; j < kLabels.size(); ++j)
-            report.fixed(kCoefficient, {kLabels[j], b.fit.coefficients[j].estimate, b.fit.coefficients[j].std_error});
         for (int r = 0; r < b.design_rows; ++r) {
             const double* row = &b.design[static_cast<std::size_t>(r) * DesignMatrix::kColumns];
             report.fixed(kDesignRow, {r + 1, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
