@@ -4,12 +4,13 @@
 
 #include "linkgroups/class_reports.hpp"
 #include "record_lines.hpp"
+#include "support/test_support.hpp"
 
 namespace linkgroups {
 namespace {
 
+using test_support::crlf;
 using testing_support::Capture;
-using testing_support::crlf;
 using testing_support::name20;
 
 // Four individuals: m7, one band present in parent 1 only, scores 1 0 9 1;

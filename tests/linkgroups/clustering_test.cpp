@@ -9,12 +9,13 @@
 
 #include "linkgroups/clustering.hpp"
 #include "record_lines.hpp"
+#include "support/test_support.hpp"
 
 namespace linkgroups {
 namespace {
 
+using test_support::crlf;
 using testing_support::Capture;
-using testing_support::crlf;
 using testing_support::name20;
 
 SingleBandList make_list(int individuals, const std::vector<std::pair<std::string, std::vector<int>>>& markers) {

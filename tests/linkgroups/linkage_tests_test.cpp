@@ -8,12 +8,13 @@
 
 #include "linkgroups/linkage_tests.hpp"
 #include "record_lines.hpp"
+#include "support/test_support.hpp"
 
 namespace linkgroups {
 namespace {
 
+using test_support::crlf;
 using testing_support::Capture;
-using testing_support::crlf;
 using testing_support::name20;
 
 // n individuals with scores (x, y) for the simplex and the partner marker.

@@ -21,9 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,36 +28,17 @@
 #include "linkgroups/linkgroups.hpp"
 #include "numerics/numerics.hpp"
 #include "record_lines.hpp"
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 namespace linkgroups {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::crlf;
+using test_support::crlf;
+using test_support::read_file;
+using test_support::TempFolder;
 using testing_support::name20;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("linkgroups_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void copy_fixture(const fs::path& folder, const std::string& as = "lgtiny.loc",
                   const std::string& fixture = "lgtiny.loc") {
@@ -264,7 +242,7 @@ std::string expected_console() {
                                                {1.0 - 8.0 / 12.0 + 2 * step, 4, 2},
                                                {1.0 - 6.0 / 11.0 + 3 * step, 5, 3}};
     const std::vector<std::string> labels = {"a", "b", "c", "d"};
-    for (const auto& line : numerics::DTREEP(tree, labels)) text += line + "\r\n";
+    text += crlf(numerics::DTREEP(tree, labels));
     return text;
 }
 
@@ -362,7 +340,7 @@ TEST(MarkerGroupingMain, AnswersChangeNoFile) {
 TEST(MarkerGroupingMain, OutputsReplacedAndStemCutToEight) {
     TempFolder folder;
     copy_fixture(folder.path(), "lgtiny12.loc");
-    std::ofstream(folder.path() / "lgtiny12.p2r") << "old contents\n";
+    folder.write("lgtiny12.p2r", "old contents\n");
     run(folder.path(), "lgtiny1234\nn\nn\n");
     EXPECT_EQ(read_file(folder.path() / "lgtiny12.p2r"), "");
     EXPECT_EQ(read_file(folder.path() / "lgtiny12.p1r"), expected_summary());
@@ -383,7 +361,7 @@ TEST(MarkerGroupingMain, MissingInputEndsBeforeAnyOutput) {
 
 TEST(MarkerGroupingMain, ShortFileNamesTheFile) {
     TempFolder folder;
-    std::ofstream(folder.path() / "short.loc") << "12 2\na 1\n1 0 1 1 1\n";
+    folder.write("short.loc", "12 2\na 1\n1 0 1 1 1\n");
     std::istringstream in("short\nn\nn\n");
     std::ostringstream out;
     EXPECT_THROW(
@@ -402,8 +380,8 @@ TEST(MarkerGroupingMain, ShortFileNamesTheFile) {
 // of class other without configuration and the run goes on.
 TEST(MarkerGroupingMain, MarkerOutsideTheModelIsOtherWithoutConfiguration) {
     TempFolder folder;
-    std::ofstream(folder.path() / "five.loc", std::ios::binary)
-        << "4 1\nfive 5\n1 0 1 0 1 0\n1 0 0 1 1 0\n1 0 1 1 0 1\n1 0 0 0 1 1\n1 0 1 1 1 1\n";
+    folder.write("five.loc",
+                 "4 1\nfive 5\n1 0 1 0 1 0\n1 0 0 1 1 0\n1 0 1 1 0 1\n1 0 0 0 1 1\n1 0 1 1 1 1\n");
     run(folder.path(), "five\nn\nn\n");
     EXPECT_EQ(read_file(folder.path() / "five.bpr"),
               crlf({" Three to one markers ", "           4           0", "", " Other markers",

@@ -1,22 +1,15 @@
-// Test helpers: records written to a string, compared as whole lines.
+// Helpers of the linkgroups tests: marker names and records written to a
+// string. Records are joined with test_support::crlf (support/test_support.hpp).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "textio/textio.hpp"
 
 namespace linkgroups::testing_support {
-
-// Joins records with CR LF after each, as the files hold them.
-inline std::string crlf(const std::vector<std::string>& records) {
-    std::string text;
-    for (const auto& r : records) text += r + "\r\n";
-    return text;
-}
 
 // A name blank-padded to 20 characters.
 inline std::string name20(const std::string& name) { return textio::pad(name, 20); }

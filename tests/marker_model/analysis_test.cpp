@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "marker_model/marker_model_internal.hpp"
+#include "support/test_support.hpp"
 
 namespace marker_model {
 namespace {
+
+using test_support::crlf;
 
 using Offspring = std::vector<std::array<int, 8>>;
 
@@ -25,12 +28,6 @@ ParentBandList bands(std::initializer_list<int> list) {
     ParentBandList b;
     for (int band : list) b.bands[b.count++] = band;
     return b;
-}
-
-std::string lines(std::initializer_list<std::string> records) {
-    std::string s;
-    for (const auto& r : records) s += r + "\r\n";
-    return s;
 }
 
 // Parent 1 simplex-like marker with band 1, parent 2 without it.
@@ -111,7 +108,7 @@ TEST(AnalyseMarkerConfigurations, ReturnsRateZeroConfigurationsAfterTheTest) {
     ASSERT_EQ(result.configurations.size(), 2u);
     EXPECT_NEAR(result.configurations[0].posterior, 81.0 / 206, 1e-15);
     EXPECT_NEAR(result.configurations[1].posterior, 125.0 / 206, 1e-15);
-    EXPECT_EQ(console_text.str(), lines({" MLE and LODs:   0.1600    0.1584"}));
+    EXPECT_EQ(console_text.str(), crlf({" MLE and LODs:   0.1600    0.1584"}));
 }
 
 TEST(AnalyseMarkerConfigurations, NoOffspring) {
@@ -120,7 +117,7 @@ TEST(AnalyseMarkerConfigurations, NoOffspring) {
     MarkerAnalysisInput input;
     input.phenotype_p2 = {1, 0, 0, 0, 0, 0, 0, 0};
     const auto result = analyse_marker_configurations(input, OutputForm::Segregation, &report, nullptr);
-    EXPECT_EQ(text.str(), lines({"", "  The observed offspring band pattern: ", "  Pattern         Count  Proportion", "",
+    EXPECT_EQ(text.str(), crlf({"", "  The observed offspring band pattern: ", "  Pattern         Count  Proportion", "",
                                  "", " Posterior probabilities in absence of \tdouble reduction",
                                  " Parental genotypes  Probability     d.f.   chisquare",
                                  "     0000  1000     0.250000000000     1         0.00",
@@ -141,7 +138,7 @@ TEST(AnalyseMarkerConfigurations, PairwiseForm) {
     input.information = true;
     auto result = analyse_marker_configurations(input, OutputForm::Pairwise, &report, nullptr);
     EXPECT_FALSE(result.double_reduction_tested);
-    EXPECT_EQ(text.str(), lines({" The observed offspring band pattern: ", "  1 0 0 0 0 0 0 0   0.7500",
+    EXPECT_EQ(text.str(), crlf({" The observed offspring band pattern: ", "  1 0 0 0 0 0 0 0   0.7500",
                                  "  0 0 0 0 0 0 0 0   0.2500", " Parental genotypes  Probability    # of bds  chi-2",
                                  "     1000  0000     0.393203883495     2         1.00",
                                  "     1100  0000     0.606796116505     2         0.20", ""}));
@@ -151,7 +148,7 @@ TEST(AnalyseMarkerConfigurations, PairwiseForm) {
     text.str("");
     result = analyse_marker_configurations(simplex_input(offspring, false), OutputForm::Pairwise, &report, nullptr);
     EXPECT_TRUE(result.configurations.empty());
-    EXPECT_EQ(text.str(), lines({" The observed offspring band pattern: ", "  1 0 0 0 0 0 0 0   0.6000",
+    EXPECT_EQ(text.str(), crlf({" The observed offspring band pattern: ", "  1 0 0 0 0 0 0 0   0.6000",
                                  "  0 0 0 0 0 0 0 0   0.2000", "  1 9 0 0 0 0 0 0   0.2000",
                                  " Parental genotypes  Probability    # of bds  chi-2", " No configuration found!", ""}));
 }
@@ -186,7 +183,7 @@ TEST(AnalyseMarkerConfigurations, MarkerOutsideTheModel) {
     auto result = analyse_marker_configurations(input, OutputForm::Segregation, &report, &console);
     EXPECT_FALSE(result.analysed);
     EXPECT_TRUE(result.configurations.empty());
-    EXPECT_EQ(text.str(), lines({"", "  The observed offspring band pattern: ", "  Pattern         Count  Proportion",
+    EXPECT_EQ(text.str(), crlf({"", "  The observed offspring band pattern: ", "  Pattern         Count  Proportion",
                                  "  1 1 1 1 1 0 0 0    1   1.0000", "",
                                  " Marker outside the model: parent 1 shows 5 bands (at most 4)",
                                  " Marker outside the model: parent 2 shows 6 bands (at most 4)", ""}));
@@ -196,7 +193,7 @@ TEST(AnalyseMarkerConfigurations, MarkerOutsideTheModel) {
     input.phenotype_p1 = {1, 0, 0, 0, 0, 0, 0, 0};
     result = analyse_marker_configurations(input, OutputForm::Pairwise, &report, nullptr);
     EXPECT_FALSE(result.analysed);
-    EXPECT_EQ(text.str(), lines({" The observed offspring band pattern: ", "  1 1 1 1 1 0 0 0   1.0000",
+    EXPECT_EQ(text.str(), crlf({" The observed offspring band pattern: ", "  1 1 1 1 1 0 0 0   1.0000",
                                  " Marker outside the model: parent 2 shows 6 bands (at most 4)", ""}));
 
     result = analyse_marker_configurations(input, OutputForm::Linkgroups, nullptr, nullptr);

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "marker_model/marker_model_internal.hpp"
+#include "support/test_support.hpp"
 
 namespace marker_model {
 namespace {
+
+using test_support::crlf;
 
 using Offspring = std::vector<std::array<int, 8>>;
 
@@ -26,12 +29,6 @@ ParentBandList bands(std::initializer_list<int> list) {
     ParentBandList b;
     for (int band : list) b.bands[b.count++] = band;
     return b;
-}
-
-std::string lines(std::initializer_list<std::string> records) {
-    std::string s;
-    for (const auto& r : records) s += r + "\r\n";
-    return s;
 }
 
 TEST(MultinomialProbability, SmallCases) {
@@ -88,7 +85,7 @@ TEST(ScoreParentalConfigurations, SegregationTable) {
     const auto returned = score_parental_configurations(4, bands({1}), bands({}), false, 0.0,
                                                         observed_patterns(one_band(3, 1)), OutputForm::Segregation,
                                                         &report);
-    EXPECT_EQ(text.str(), lines({" Parental genotypes  Probability     d.f.   chisquare",
+    EXPECT_EQ(text.str(), crlf({" Parental genotypes  Probability     d.f.   chisquare",
                                  "     1000  0000     0.393203883495     1         1.00",
                                  "     1100  0000     0.606796116505     1         0.20", ""}));
     ASSERT_EQ(returned.size(), 2u);
@@ -104,7 +101,7 @@ TEST(ScoreParentalConfigurations, InformationBlocksComeBeforeTheRows) {
     textio::RecordWriter report(text, textio::Dialect::Marker);
     score_parental_configurations(4, bands({1}), bands({}), true, 0.0, observed_patterns(one_band(3, 1)),
                                   OutputForm::Segregation, &report);
-    EXPECT_EQ(text.str(), lines({" Parental genotypes  Probability     d.f.   chisquare",
+    EXPECT_EQ(text.str(), crlf({" Parental genotypes  Probability     d.f.   chisquare",
                                  " Test parental genotypes",
                                  " 1 0 0 0 X 0 0 0 0",
                                  " 1 0 0 0 0 0 0 0  0.5000",
@@ -130,7 +127,7 @@ TEST(ScoreParentalConfigurations, PairwiseAndLinkgroupsForms) {
     // The pairwise form ignores the information answer and shows the
     // number of expected patterns itself.
     score_parental_configurations(4, bands({1}), bands({}), true, 0.0, observed, OutputForm::Pairwise, &report);
-    EXPECT_EQ(text.str(), lines({" Parental genotypes  Probability    # of bds  chi-2",
+    EXPECT_EQ(text.str(), crlf({" Parental genotypes  Probability    # of bds  chi-2",
                                  "     1000  0000     0.393203883495     2         1.00",
                                  "     1100  0000     0.606796116505     2         0.20", ""}));
 
@@ -152,7 +149,7 @@ TEST(ScoreParentalConfigurations, NoConfigurationFound) {
     const auto returned =
         score_parental_configurations(2, bands({1}), bands({}), false, 0.0, observed, OutputForm::Segregation, &report);
     EXPECT_TRUE(returned.empty());
-    EXPECT_EQ(text.str(), lines({" Parental genotypes  Probability     d.f.   chisquare", " No configuration found!", ""}));
+    EXPECT_EQ(text.str(), crlf({" Parental genotypes  Probability     d.f.   chisquare", " No configuration found!", ""}));
 }
 
 TEST(ScoreParentalConfigurations, BothParentsNull) {
@@ -163,7 +160,7 @@ TEST(ScoreParentalConfigurations, BothParentsNull) {
                                                         &report);
     ASSERT_EQ(returned.size(), 1u);
     EXPECT_EQ(returned[0].posterior, 1.0);
-    EXPECT_EQ(text.str(), lines({" Parental genotypes  Probability     d.f.   chisquare",
+    EXPECT_EQ(text.str(), crlf({" Parental genotypes  Probability     d.f.   chisquare",
                                  "     0000  0000     1.000000000000     0         0.00", ""}));
 }
 

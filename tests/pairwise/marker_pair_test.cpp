@@ -6,8 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_support.hpp"
+
 namespace pairwise {
 namespace {
+
+using test_support::crlf;
+using test_support::split_records;
 
 ParentHalf half(const std::string& locus1, const std::string& locus2) {
     ParentHalf h{};
@@ -21,13 +26,6 @@ ParentHalf half(const std::string& locus1, const std::string& locus2) {
 std::string locus_text(const Phase& p, std::size_t locus) {
     std::string s;
     for (const auto& h : p) s += static_cast<char>('0' + h[locus]);
-    return s;
-}
-
-// Records joined with CR LF, as the report holds them.
-std::string records(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
     return s;
 }
 
@@ -169,7 +167,7 @@ TEST(SummaryChoice, OrderByLikelihoodAndFirstWithRAtMostHalf) {
     }
 }
 
-const std::string kPhaseBlocks = records({
+const std::string kPhaseBlocks = crlf({
     " The number of P1 phases:  2",
     "mA                   1000",
     "mB                   1000",
@@ -189,7 +187,7 @@ TEST(AnalyseMarkerPair, SimplexCouplingPairChoosesCoupling) {
     EXPECT_EQ(result.status, PairStatus::Estimated);
     EXPECT_NEAR(result.r, 0.1, 3e-5);
     EXPECT_NEAR(result.lod, 15.98, 0.005);
-    EXPECT_EQ(out.str(), kPhaseBlocks + records({
+    EXPECT_EQ(out.str(), kPhaseBlocks + crlf({
                                             " The configuration:   1",
                                             "mA                   1000  0000",
                                             "mB                   1000  0000",
@@ -236,9 +234,7 @@ TEST(AnalyseMarkerPair, SummaryListsTheThreeMostLikelyEntries) {
     EXPECT_EQ(result.status, PairStatus::Estimated);
     EXPECT_NEAR(result.r, 0.1, 3e-5);
 
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+    const std::vector<std::string> lines = split_records(out.str());
     // The estimate record of every combination, in order.
     std::vector<std::string> estimates;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
@@ -285,7 +281,7 @@ TEST(AnalyseMarkerPair, EntryNumbersCountCompatibleCombinationsOnly) {
     textio::RecordWriter report(out, textio::Dialect::Marker);
     const auto result = analyse_phase_combinations(phases, kName1, kName2, linked_offspring(), classes_of, report);
     EXPECT_EQ(result.status, PairStatus::NoPhaseAtMostHalf);
-    EXPECT_EQ(out.str(), records({
+    EXPECT_EQ(out.str(), crlf({
                              " The configuration:   1",
                              "mA                   1000  0000",
                              "mB                   1000  0000",
@@ -312,7 +308,7 @@ TEST(AnalyseMarkerPair, MissingBandScoreLeavesNoCompatiblePhase) {
     textio::RecordWriter report(out, textio::Dialect::Marker);
     const auto result = analyse_marker_pair(simplex_coupling(), kName1, kName2, t, report);
     EXPECT_EQ(result.status, PairStatus::NoCompatiblePhase);
-    EXPECT_EQ(out.str(), kPhaseBlocks + records({
+    EXPECT_EQ(out.str(), kPhaseBlocks + crlf({
                                             " The configuration:   1",
                                             "mA                   1000  0000",
                                             "mB                   1000  0000",
@@ -332,7 +328,7 @@ TEST(AnalyseMarkerPair, NoOffspringIsNotEstimated) {
     textio::RecordWriter report(out, textio::Dialect::Marker);
     const auto result = analyse_marker_pair(simplex_coupling(), kName1, kName2, {}, report);
     EXPECT_EQ(result.status, PairStatus::NoOffspring);
-    EXPECT_EQ(out.str(), kPhaseBlocks + records({
+    EXPECT_EQ(out.str(), kPhaseBlocks + crlf({
                                             " No offspring scored at both markers: pair not estimated",
                                             "",
                                         }));

@@ -4,55 +4,34 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
+
+#include "support/test_support.hpp"
 
 namespace pairwise {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records joined with CR LF.
-std::string records(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
+using test_support::crlf;
+using test_support::read_file;
 
 // A marker name at its 20 characters.
 std::string n20(const std::string& name) { return name + std::string(20 - name.size(), ' '); }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PairwiseProgram : public ::testing::Test {
 protected:
-    fs::path folder;
-    void SetUp() override {
-        std::random_device rd;
-        folder = fs::temp_directory_path() / ("pairwise_test_" + std::to_string(rd()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    test_support::TempFolder folder;
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
     std::string run(const std::string& answers) {
         std::istringstream in(answers);
         std::ostringstream out;
-        EXPECT_EQ(pairwise_main(in, out, folder), 0);
+        EXPECT_EQ(pairwise_main(in, out, folder.path()), 0);
         return out.str();
     }
 };
 
-const std::string kPrompt = records({" Input file name (.loc),max 8 characters"});
+const std::string kPrompt = crlf({" Input file name (.loc),max 8 characters"});
 
 // Parental phenotypes and the marker blocks of tiny.loc: 8 offspring; mA and
 // mB with their band in parent 1, mC in parent 2; offspring 7 missing at mB.
@@ -63,14 +42,14 @@ const std::string kPrompt = records({" Input file name (.loc),max 8 characters"}
 // 4 of 8, posteriors 6561/7186 and 625/7186; chi-squares 0 and
 // (8*5/6-4)^2/(8*5/6) + (8/6-4)^2/(8/6) = 6.40. mB: 3 of 7, posteriors
 // 2187/2312 and 125/2312; chi-squares 2 x 0.5^2/3.5 = 0.14 and 8.26.
-const std::string kParents = records({
+const std::string kParents = crlf({
     " Parental phenotypes",
     "",
     "  1  " + n20("mA") + "  10000000    00000000",
     "  2  " + n20("mB") + "  10000000    00000000",
     "  3  " + n20("mC") + "  00000000    10000000",
 });
-const std::string kMarkerA = records({
+const std::string kMarkerA = crlf({
     "Locus      1  " + n20("mA"),
     " The observed offspring band pattern: ",
     "  1 0 0 0 0 0 0 0   0.5000",
@@ -80,7 +59,7 @@ const std::string kMarkerA = records({
     "     1100  0000     0.086974672975     2         6.40",
     "",
 });
-const std::string kMarkersBC = records({
+const std::string kMarkersBC = crlf({
     "Locus      2  " + n20("mB"),
     " The observed offspring band pattern: ",
     "  1 0 0 0 0 0 0 0   0.4286",
@@ -109,7 +88,7 @@ const std::string kKeptHeading = "Name                    P1    P2   Prob.";
 // = P(neither) = (1+r)/6, P(one only) = (2-r)/6, rising to r = 1: L1 =
 // 6 log10(1/3) + log10(1/6) = -3.64, chi-square 2 x (3-7/3)^2/(7/3) +
 // (1-7/6)^2/(7/6) + 7/6 = 1.57.
-const std::string kPairs = records({
+const std::string kPairs = crlf({
     "",
     " Pairwise analyses",
     kRule,
@@ -178,7 +157,7 @@ const std::string kPairs = records({
 TEST_F(PairwiseProgram, TinyFileWholeOutputs) {
     fs::copy_file(fs::path(SUITE_TEST_DATA) / "tiny.loc", folder / "abc.loc");
     const std::string console = run("abc\n");
-    EXPECT_EQ(console, kPrompt + records({
+    EXPECT_EQ(console, kPrompt + crlf({
                                      " L1 " + n20("mA"),
                                      " L2 " + n20("mB"),
                                      " L1 " + n20("mA"),
@@ -187,29 +166,29 @@ TEST_F(PairwiseProgram, TinyFileWholeOutputs) {
                                      " L2 " + n20("mC"),
                                  }));
     EXPECT_EQ(read_file(folder / "abc.out"), kParents + kMarkerA + kMarkersBC + kPairs);
-    EXPECT_EQ(read_file(folder / "abc.pwd"), records({
+    EXPECT_EQ(read_file(folder / "abc.pwd"), crlf({
                                                  " Name = abc     ",
                                                  " " + n20("mA") + "  " + n20("mB") + "   0.1429        0.86",
                                              }));
 }
 
 TEST_F(PairwiseProgram, OneMarkerEndsWithTheHeading) {
-    write("one.loc", "8 1\nmA 1\n1 0 1 1 1 1 0 0 0 0\n");
+    folder.write("one.loc", "8 1\nmA 1\n1 0 1 1 1 1 0 0 0 0\n");
     EXPECT_EQ(run("one\n"), kPrompt);
-    EXPECT_EQ(read_file(folder / "one.out"), records({
+    EXPECT_EQ(read_file(folder / "one.out"), crlf({
                                                  " Parental phenotypes",
                                                  "",
                                                  "  1  " + n20("mA") + "  10000000    00000000",
                                              }) + kMarkerA +
-                                                 records({"", " Pairwise analyses"}));
-    EXPECT_EQ(read_file(folder / "one.pwd"), records({" Name = one     "}));
+                                                 crlf({"", " Pairwise analyses"}));
+    EXPECT_EQ(read_file(folder / "one.pwd"), crlf({" Name = one     "}));
 }
 
 TEST_F(PairwiseProgram, MissingFileEndsBeforeOutputsAreOpened) {
     std::istringstream in("nofile\n");
     std::ostringstream out;
     try {
-        pairwise_main(in, out, folder);
+        pairwise_main(in, out, folder.path());
         FAIL() << "no error";
     } catch (const textio::InputError& e) {
         EXPECT_EQ(e.file(), "nofile.loc");
@@ -219,10 +198,10 @@ TEST_F(PairwiseProgram, MissingFileEndsBeforeOutputsAreOpened) {
 }
 
 TEST_F(PairwiseProgram, ShortFileLeavesEmptyResults) {
-    write("short.loc", "8 3\nmA 1\n1 0 1 1 1\n");
+    folder.write("short.loc", "8 3\nmA 1\n1 0 1 1 1\n");
     std::istringstream in("short\n");
     std::ostringstream out;
-    EXPECT_THROW(pairwise_main(in, out, folder), textio::InputError);
+    EXPECT_THROW(pairwise_main(in, out, folder.path()), textio::InputError);
     EXPECT_TRUE(fs::exists(folder / "short.out"));
     EXPECT_EQ(read_file(folder / "short.pwd"), "");
 }

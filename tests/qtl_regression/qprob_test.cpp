@@ -5,12 +5,14 @@
 #include <sstream>
 
 #include "store_builder.hpp"
+#include "support/test_support.hpp"
 
 namespace qtlprob {
 namespace {
 
 using qtl_regression::testing::make_store;
 using qtl_regression::testing::steady;
+using test_support::split_records;
 
 // Ten offspring over two loci at 0 and 4 cM, none recombinant, so every
 // offspring has one pattern at every position: 12, 13, 12, 23 (two
@@ -41,21 +43,6 @@ TraitValues fixture_traits() {
     return traits;
 }
 
-std::vector<std::string> records(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto end = text.find("\r\n", at);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "record without CR LF: " << text.substr(at);
-            break;
-        }
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
-}
-
 struct Run {
     std::vector<std::string> report;
     std::vector<std::string> console;
@@ -68,7 +55,7 @@ Run run_qprob(qtl_regression::ConfigurationStore& store, const TraitValues& trai
     qprob(store, traits, report, console);
     report.flush();
     console.flush();
-    return {records(report_text.str()), records(console_text.str())};
+    return {split_records(report_text.str()), split_records(console_text.str())};
 }
 
 // Worked out by hand. Model 0 at both positions (a tie, so 0 cM stays the

@@ -13,11 +13,13 @@ namespace {
 using qtl_regression::testing::config;
 using qtl_regression::testing::make_store;
 using qtl_regression::testing::steady;
-using scan_fixture::read_file;
-using scan_fixture::records;
 using scan_fixture::Records;
-using scan_fixture::TempFolder;
-using scan_fixture::text_of;
+using scan_fixture::write_one_trait;
+using scan_fixture::write_store;
+using test_support::crlf;
+using test_support::read_file;
+using test_support::split_records;
+using test_support::TempFolder;
 
 // Ten offspring over two loci at 0 and 4 cM, none recombinant (positions 0
 // and 2 cM give the same fit): classes 12, 13, 12, 23 (two configurations),
@@ -50,13 +52,13 @@ ProgramRun run_qtlmodel(const TempFolder& folder, const std::string& answers) {
     std::ostringstream out;
     ProgramRun run;
     run.status = qtlmodel::single_trait_scan_main(in, out, folder.path());
-    run.console = records(out.str());
+    run.console = split_records(out.str());
     return run;
 }
 
 void write_ten_offspring(const TempFolder& folder) {
-    folder.write_store(ten_offspring());
-    folder.write_one_trait("fixture", "T1", kTrait);
+    write_store(folder, ten_offspring());
+    write_one_trait(folder, "fixture", "T1", kTrait);
 }
 
 const std::string kStemPrompt = " Input trait file name (.qua),max 8 characters";
@@ -73,7 +75,7 @@ TEST(Qtlmodel, WritesTheReportOfTheChosenModel) {
     write_ten_offspring(folder);
     const ProgramRun run = run_qtlmodel(folder, "fixture\n1\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(read_file(folder / "fixturealtQTL.out"), text_of({
+    EXPECT_EQ(read_file(folder / "fixturealtQTL.out"), crlf({
                                                            " ",
                                                            " Profile for trait ",
                                                            "   1",
@@ -97,7 +99,7 @@ TEST(Qtlmodel, ModelZeroReportsTheSixClasses) {
     TempFolder folder;
     write_ten_offspring(folder);
     run_qtlmodel(folder, "fixture\n0\n");
-    const Records report = records(read_file(folder / "fixturealtQTL.out"));
+    const Records report = split_records(read_file(folder / "fixturealtQTL.out"));
     EXPECT_EQ(Records(report.begin() + 4, report.end()), (Records{
                                                              "   0.00   -11.1240970     4.47    85.71",
                                                              "   2.00   -11.1240970     4.47    85.71",
@@ -138,7 +140,7 @@ TEST(Qtlmodel, LabelsTheCoefficientsOfEveryModel) {
     for (const auto& c : cases) {
         SCOPED_TRACE("model " + std::to_string(c.model));
         run_qtlmodel(folder, "fixture\n" + std::to_string(c.model) + "\n");
-        const Records report = records(read_file(folder / "fixturealtQTL.out"));
+        const Records report = split_records(read_file(folder / "fixturealtQTL.out"));
         ASSERT_EQ(report.size(), 8 + c.coefficients.size());
         for (std::size_t j = 0; j < c.coefficients.size(); ++j)
             EXPECT_EQ(report[8 + j].substr(0, 14), c.coefficients[j]);
@@ -155,7 +157,7 @@ TEST(Qtlmodel, AsksAgainForAModelOutsideZeroToTen) {
     EXPECT_EQ(Records(run.console.begin(), run.console.begin() + 6),
               (Records{kStemPrompt, kModelPrompt, " Model must be 0 to 10", kModelPrompt, " Model must be 0 to 10",
                        kModelPrompt}));
-    EXPECT_EQ(records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
+    EXPECT_EQ(split_records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
 }
 
 // A file of two traits sends the dialogue back to its start; both files
@@ -164,8 +166,8 @@ TEST(Qtlmodel, AsksAgainForAModelOutsideZeroToTen) {
 TEST(Qtlmodel, TakesOneTraitAtATime) {
     TempFolder folder;
     write_ten_offspring(folder);
-    scan_fixture::write_file(folder / "two.qua", "2\r\nA B\r\n1 1 2\r\n2 1 2\r\n");
-    scan_fixture::write_file(folder / "twoaltQTL.out", "an earlier report\r\n");
+    folder.write("two.qua", "2\r\nA B\r\n1 1 2\r\n2 1 2\r\n");
+    folder.write("twoaltQTL.out", "an earlier report\r\n");
     const ProgramRun run = run_qtlmodel(folder, "two\n0\nfixture\n1\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Records(run.console.begin(), run.console.begin() + 6),
@@ -173,7 +175,7 @@ TEST(Qtlmodel, TakesOneTraitAtATime) {
                        kModelPrompt, "Call weighted regression for trait    1  T1        "}));
     ASSERT_TRUE(std::filesystem::exists(folder / "twoaltQTL.out"));
     EXPECT_EQ(read_file(folder / "twoaltQTL.out"), "");
-    EXPECT_EQ(records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
+    EXPECT_EQ(split_records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
 }
 
 // The trait reader of qtlmodel keeps 10 characters of the name, takes the
@@ -181,15 +183,15 @@ TEST(Qtlmodel, TakesOneTraitAtATime) {
 // offspring whatever follows on it.
 TEST(Qtlmodel, ReadsTheTraitFileForTheConfigurationFilesOffspring) {
     TempFolder folder;
-    folder.write_store(ten_offspring());
+    write_store(folder, ten_offspring());
     std::string text = "1\r\nAVeryLongTraitName\r\n";
     for (std::size_t i = 0; i < kTrait.size(); ++i)
         text += std::to_string(i + 1) + " " + std::to_string(kTrait[i]) + " 999 ignored\r\n";
     text += "not read at all\r\n";
-    scan_fixture::write_file(folder / "long.qua", text);
+    folder.write("long.qua", text);
     const ProgramRun run = run_qtlmodel(folder, "long\n1\n");
     EXPECT_EQ(run.console[2], "Call weighted regression for trait    1  AVeryLongT");
-    const Records report = records(read_file(folder / "longaltQTL.out"));
+    const Records report = split_records(read_file(folder / "longaltQTL.out"));
     EXPECT_EQ(report[3], "AVeryLongT");
     EXPECT_EQ(report[7], "    0.000000     69.047619      4.333333      2.254371");
 }
@@ -199,7 +201,7 @@ TEST(Qtlmodel, ReadsTheTraitFileForTheConfigurationFilesOffspring) {
 // first two markers, and from 2 cM on model 0 fits (4 cM ties with 2 cM).
 TEST(Qtlmodel, APositionWithoutAFitIsWrittenAsSuchAndNeverBest) {
     TempFolder folder;
-    folder.write_store(make_store({0.0, 2.0, 6.0}, {{config("1+3,2+4", 1.0, {"1100", "0011", "0011"})},
+    write_store(folder, make_store({0.0, 2.0, 6.0}, {{config("1+3,2+4", 1.0, {"1100", "0011", "0011"})},
                                                     {steady("1+3,2+4", 1.0, "1100", 3)},
                                                     {steady("1+2,3+4", 1.0, "1010", 3)},
                                                     {steady("1+2,3+4", 1.0, "1010", 3)},
@@ -207,9 +209,9 @@ TEST(Qtlmodel, APositionWithoutAFitIsWrittenAsSuchAndNeverBest) {
                                                     {steady("1+2,3+4", 1.0, "0110", 3)},
                                                     {steady("1+2,3+4", 1.0, "0101", 3)},
                                                     {steady("1+3,2+4", 1.0, "0011", 3)}}));
-    folder.write_one_trait("gap", "G", {1, 1, 2, 2, 3, 4, 5, 6});
+    write_one_trait(folder, "gap", "G", {1, 1, 2, 2, 3, 4, 5, 6});
     run_qtlmodel(folder, "gap\n0\n");
-    const Records report = records(read_file(folder / "gapaltQTL.out"));
+    const Records report = split_records(read_file(folder / "gapaltQTL.out"));
     ASSERT_EQ(report.size(), 15u);
     EXPECT_EQ(report[4], "   0.00  No fit");
     EXPECT_EQ(report[5], "   2.00   -15.6818341     0.04     0.00");
@@ -219,21 +221,21 @@ TEST(Qtlmodel, APositionWithoutAFitIsWrittenAsSuchAndNeverBest) {
 
 TEST(Qtlmodel, ATraitWithoutUsableValuesGivesTheReasonInPlaceOfNumbers) {
     TempFolder folder;
-    folder.write_store(ten_offspring());
-    folder.write_one_trait("none", "N", std::vector<double>(10, -99.0));
+    write_store(folder, ten_offspring());
+    write_one_trait(folder, "none", "N", std::vector<double>(10, -99.0));
     run_qtlmodel(folder, "none\n3\n");
     EXPECT_EQ(read_file(folder / "nonealtQTL.out"),
-              text_of({" ", " No individual with a value for trait           1"}));
+              crlf({" ", " No individual with a value for trait           1"}));
 }
 
 // Last locus below 2 cM: position 0 is fitted and is the best position, but
 // the profile lists no position.
 TEST(Qtlmodel, AShortMapHasNoProfileRecords) {
     TempFolder folder;
-    folder.write_store(ten_offspring({0.0, 1.5}));
-    folder.write_one_trait("short", "T1", kTrait);
+    write_store(folder, ten_offspring({0.0, 1.5}));
+    write_one_trait(folder, "short", "T1", kTrait);
     const ProgramRun run = run_qtlmodel(folder, "short\n1\n");
-    const Records report = records(read_file(folder / "shortaltQTL.out"));
+    const Records report = split_records(read_file(folder / "shortaltQTL.out"));
     ASSERT_EQ(report.size(), 8u);
     EXPECT_EQ(report[4], " Best position with iteration");
     EXPECT_EQ(report[5], "    0.000000     69.047619      4.333333      2.254371");
@@ -258,8 +260,8 @@ TEST(Qtlmodel, RefusesMissingAndShortInputsWithoutAReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        if (c.store) folder.write_store(ten_offspring());
-        if (!c.trait_text.empty()) scan_fixture::write_file(folder / "short.qua", c.trait_text);
+        if (c.store) write_store(folder, ten_offspring());
+        if (!c.trait_text.empty()) folder.write("short.qua", c.trait_text);
         try {
             run_qtlmodel(folder, "short\n1\n");
             ADD_FAILURE() << "no error";

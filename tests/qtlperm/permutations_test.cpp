@@ -17,15 +17,15 @@ namespace {
 using qtl_regression::FitStatistics;
 using qtl_regression::FitStatus;
 using qtlperm::PermutationLod;
-using scan_fixture::records;
 using scan_fixture::Records;
+using test_support::split_records;
 
 Records report_of(const std::vector<PermutationLod>& lods) {
     std::ostringstream text;
     textio::RecordWriter out(text, textio::Dialect::Qtl);
     qtlperm::write_permutation_report(out, lods);
     out.flush();
-    return records(text.str());
+    return split_records(text.str());
 }
 
 std::vector<PermutationLod> defined(const std::vector<double>& values) {

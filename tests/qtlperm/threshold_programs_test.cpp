@@ -18,11 +18,13 @@ namespace {
 using qtl_regression::ConfigurationStore;
 using qtl_regression::testing::make_store;
 using qtl_regression::testing::steady;
-using scan_fixture::read_file;
-using scan_fixture::records;
 using scan_fixture::Records;
-using scan_fixture::TempFolder;
-using scan_fixture::text_of;
+using scan_fixture::write_one_trait;
+using scan_fixture::write_store;
+using test_support::crlf;
+using test_support::read_file;
+using test_support::split_records;
+using test_support::TempFolder;
 
 constexpr std::uint64_t kSeed = 20240611;
 constexpr int kPermutations = 100;
@@ -114,8 +116,8 @@ int carrier(const std::vector<int>& iper, double v) {
 }
 
 void write_four_offspring(const TempFolder& folder) {
-    folder.write_store(four_offspring());
-    folder.write_one_trait("fixture", "T", kFourValues);
+    write_store(folder, four_offspring());
+    write_one_trait(folder, "fixture", "T", kFourValues);
 }
 
 // qtlperm, model 1: every position ties, so each permutation's LOD is that
@@ -124,7 +126,7 @@ void write_four_offspring(const TempFolder& folder) {
 TEST(Qtlperm, WritesTheLodOfEveryPermutationAndItsPercentagePoints) {
     TempFolder folder;
     write_four_offspring(folder);
-    scan_fixture::write_file(folder / "fixtureQTL.out", "a longer report of an earlier qtlprob run\r\n" + std::string(5000, 'x'));
+    folder.write("fixtureQTL.out", "a longer report of an earlier qtlprob run\r\n" + std::string(5000, 'x'));
     const ProgramRun run = run_program(Program::perm, folder, "fixture\n1\n");
     EXPECT_EQ(run.status, 0);
 
@@ -137,10 +139,10 @@ TEST(Qtlperm, WritesTheLodOfEveryPermutationAndItsPercentagePoints) {
         values.push_back(lod.value);
     }
     for (const auto& r : report_tail(values)) expected.push_back(r);
-    EXPECT_EQ(run.report, text_of(expected));
+    EXPECT_EQ(run.report, crlf(expected));
 
     // Two console records per permutation and position, in that order.
-    const Records console = records(run.console);
+    const Records console = split_records(run.console);
     ASSERT_EQ(console.size(), 2u + 3u * 2u * kPermutations);
     EXPECT_EQ(console[0], " Input trait file name (.qua),max 8 characters");
     EXPECT_EQ(console[1], " Which model (0-10)?");
@@ -171,9 +173,9 @@ TEST(Qtlpermall, WritesTheLargestLodOverAllModelsOfEveryPermutation) {
         values.push_back(lod.value);
     }
     for (const auto& r : report_tail(values)) expected.push_back(r);
-    EXPECT_EQ(run.report, text_of(expected));
+    EXPECT_EQ(run.report, crlf(expected));
 
-    const Records console = records(run.console);
+    const Records console = split_records(run.console);
     ASSERT_EQ(console.size(), 1u + 3u * 2u * kPermutations);  // one pair per permutation, not per model
     EXPECT_EQ(console[1], "Call weighted regression for trait    1");
     EXPECT_EQ(console[2], " CL     0.0");
@@ -190,9 +192,9 @@ TEST(PermutationPrograms, APermutationWithoutAnyFitIsWrittenAsSuchAndLeftOut) {
     auto store = four_offspring();
     store.offspring = 5;
     store.configurations.emplace_back();
-    folder.write_store(store);
+    write_store(folder, store);
     const std::vector<double> five = {5, 5, 9, 5, 5};
-    folder.write_one_trait("fixture", "T", five);
+    write_one_trait(folder, "fixture", "T", five);
 
     Records expected{" lod"};
     int without = 0;
@@ -207,8 +209,8 @@ TEST(PermutationPrograms, APermutationWithoutAnyFitIsWrittenAsSuchAndLeftOut) {
     for (const auto& r : {" **** Percentage points for lod score ****", "  90%     0.22", "  95%     0.22"})
         expected.push_back(r);
 
-    EXPECT_EQ(run_program(Program::perm, folder, "fixture\n1\n").report, text_of(expected));
-    EXPECT_EQ(run_program(Program::permall, folder, "fixture\n").report, text_of(expected));
+    EXPECT_EQ(run_program(Program::perm, folder, "fixture\n1\n").report, crlf(expected));
+    EXPECT_EQ(run_program(Program::permall, folder, "fixture\n").report, crlf(expected));
 }
 
 // --- recombinant offspring: threads and scans made one by one ---------------
@@ -293,15 +295,15 @@ Records one_by_one(Program program, const ConfigurationStore& store, const std::
 TEST(PermutationPrograms, GiveTheSameOutputOnAnyNumberOfThreadsAsScansOneByOne) {
     TempFolder folder;
     std::vector<double> values;
-    folder.write_store(recombinant_offspring(values));
-    folder.write_one_trait("fixture", "T", values);
+    write_store(folder, recombinant_offspring(values));
+    write_one_trait(folder, "fixture", "T", values);
     const ConfigurationStore store = qtlprob::read_configuration_file(folder.path());  // as the programs read it
 
     for (Program program : {Program::perm, Program::permall}) {
         SCOPED_TRACE(program == Program::perm ? "qtlperm" : "qtlpermall");
         const std::string answers = program == Program::perm ? "fixture\n2\n" : "fixture\n";
         const ProgramRun single = run_program(program, folder, answers, 1);
-        const Records report = records(single.report);
+        const Records report = split_records(single.report);
         ASSERT_EQ(report.size(), 104u);
         EXPECT_EQ(Records(report.begin() + 1, report.begin() + 101), one_by_one(program, store, values, 2));
         for (int threads : {3, 8}) {
@@ -318,7 +320,7 @@ TEST(Qtlperm, AsksAgainForAModelOutsideZeroToTen) {
     TempFolder folder;
     write_four_offspring(folder);
     const ProgramRun run = run_program(Program::perm, folder, "fixture\n12\n1\n");
-    const Records console = records(run.console);
+    const Records console = split_records(run.console);
     EXPECT_EQ(Records(console.begin(), console.begin() + 5),
               (Records{" Input trait file name (.qua),max 8 characters", " Which model (0-10)?", " Model must be 0 to 10",
                        " Which model (0-10)?", "Call weighted regression for trait    1"}));
@@ -330,8 +332,7 @@ TEST(Qtlperm, AsksAgainForAModelOutsideZeroToTen) {
 TEST(PermutationPrograms, ReadTheFirstTraitOfAFileOfSeveral) {
     TempFolder folder;
     write_four_offspring(folder);
-    scan_fixture::write_file(folder / "three.qua",
-                             "3\r\nFirst Second Third\r\n1 1 7 7\r\n2 2 8 8\r\n3 10 9 9\r\n4 11 6 6\r\nextra\r\n");
+    folder.write("three.qua", "3\r\nFirst Second Third\r\n1 1 7 7\r\n2 2 8 8\r\n3 10 9 9\r\n4 11 6 6\r\nextra\r\n");
     EXPECT_EQ(run_program(Program::perm, folder, "three\n1\n", 1, "three").report,
               run_program(Program::perm, folder, "fixture\n1\n").report);
     EXPECT_EQ(run_program(Program::permall, folder, "three\n", 1, "three").report,
@@ -343,9 +344,9 @@ TEST(PermutationPrograms, AShortMapIsScannedAtZeroOnly) {
     TempFolder folder;
     auto store = four_offspring();
     store.positions = {0.0, 3.9};
-    folder.write_store(store);
-    folder.write_one_trait("fixture", "T", kFourValues);
-    const Records console = records(run_program(Program::permall, folder, "fixture\n").console);
+    write_store(folder, store);
+    write_one_trait(folder, "fixture", "T", kFourValues);
+    const Records console = split_records(run_program(Program::permall, folder, "fixture\n").console);
     ASSERT_EQ(console.size(), 1u + 2u * kPermutations);
     EXPECT_EQ(console.back(), " CL     0.0");
 }
@@ -369,9 +370,9 @@ TEST(PermutationPrograms, RefuseMissingAndShortInputsWithoutTouchingTheReport) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             TempFolder folder;
-            if (c.store) folder.write_store(four_offspring());
-            if (!c.trait_text.empty()) scan_fixture::write_file(folder / "fixture.qua", c.trait_text);
-            scan_fixture::write_file(folder / "fixtureQTL.out", "earlier report\r\n");
+            if (c.store) write_store(folder, four_offspring());
+            if (!c.trait_text.empty()) folder.write("fixture.qua", c.trait_text);
+            folder.write("fixtureQTL.out", "earlier report\r\n");
             try {
                 run_program(program, folder, program == Program::perm ? "fixture\n1\n" : "fixture\n");
                 ADD_FAILURE() << "no error";

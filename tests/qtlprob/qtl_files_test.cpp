@@ -8,13 +8,14 @@
 #include "qtlprob/configuration_file.hpp"
 #include "qtlprob/linkage_map.hpp"
 #include "qtlprob/trait_file.hpp"
-#include "test_support.hpp"
+#include "qtlprob_support.hpp"
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 namespace {
 
-using qtlprob_test::records;
 using qtlprob_test::spaces;
+using test_support::split_records;
 
 // One map record: name in 20 columns, position in 6, 5 blanks, four codes,
 // 2 blanks, four codes.
@@ -217,19 +218,19 @@ TEST(ConfigurationFile, WritesTheFiveBlocks) {
             for (auto* f : m) expected.emplace_back(f);
     expected.emplace_back("\"1+4,2+3\"   0.750000000000000000");
     expected.emplace_back("\"1+3,2+4\"   0.250000000000000000");
-    EXPECT_EQ(records(out.str()), expected);
+    EXPECT_EQ(split_records(out.str()), expected);
 }
 
 TEST(ConfigurationFile, RoundTripThroughTheFolder) {
-    qtlprob_test::TempFolder folder;
+    test_support::TempFolder folder;
     auto store = two_offspring_store();
     store.configurations.emplace_back();  // a third offspring with one configuration of probability 1
     store.offspring = 3;
     store.configurations[2].push_back(configuration({{0, 1, 1, 0}, {0, 1, 0, 1}, {0, 1, 0, 1}}, "1+2,3+4", 1.0));
     qtlprob::write_configuration_file(store, folder.path());
     ASSERT_TRUE(std::filesystem::is_regular_file(folder.path() / "tempqtl" / "test.txt"));
-    const auto text = qtlprob_test::read_file(folder.path() / "tempqtl" / "test.txt");
-    EXPECT_EQ(records(text).back(), "\"1+2,3+4\"   1.000000000000000000");
+    const auto text = test_support::read_file(folder.path() / "tempqtl" / "test.txt");
+    EXPECT_EQ(split_records(text).back(), "\"1+2,3+4\"   1.000000000000000000");
 
     const auto back = qtlprob::read_configuration_file(folder.path());
     EXPECT_EQ(back.offspring, store.offspring);
@@ -248,7 +249,7 @@ TEST(ConfigurationFile, RoundTripThroughTheFolder) {
     // A second run replaces the file.
     qtl_regression::ConfigurationStore empty;
     qtlprob::write_configuration_file(empty, folder.path());
-    EXPECT_EQ(records(qtlprob_test::read_file(folder.path() / "tempqtl" / "test.txt")),
+    EXPECT_EQ(split_records(test_support::read_file(folder.path() / "tempqtl" / "test.txt")),
               (std::vector<std::string>{spaces(11) + "0" + spaces(11) + "0"}));
 }
 
@@ -275,7 +276,7 @@ TEST(ConfigurationFile, ReaderRefusesDamagedFiles) {
         textio::InputFile file(in, "tempqtl/test.txt");
         EXPECT_THROW(qtlprob::read_configuration_file(file), textio::InputError);
     }
-    qtlprob_test::TempFolder folder;
+    test_support::TempFolder folder;
     EXPECT_THROW(qtlprob::read_configuration_file(folder.path()), textio::InputError);
 }
 

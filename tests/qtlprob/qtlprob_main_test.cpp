@@ -8,16 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "qtlprob/qtl_probabilities.hpp"
-#include "test_support.hpp"
+#include "qtlprob_support.hpp"
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 namespace {
 
-using qtlprob_test::read_file;
-using qtlprob_test::records;
 using qtlprob_test::spaces;
-using qtlprob_test::TempFolder;
-using qtlprob_test::write_file;
+using test_support::read_file;
+using test_support::split_records;
+using test_support::TempFolder;
+using test_support::write_file;
 using Records = std::vector<std::string>;
 
 std::string map_record(const std::string& name, const std::string& position, const std::string& p1) {
@@ -35,7 +36,7 @@ MainRun run_main(const TempFolder& folder, const std::string& answers) {
     std::ostringstream out;
     MainRun run;
     run.status = qtlprob::qtl_probabilities_main(in, out, folder.path());
-    run.console = records(out.str());
+    run.console = split_records(out.str());
     return run;
 }
 
@@ -150,13 +151,13 @@ TEST(QtlprobMain, TinyRunWritesReportHeadTraceAndConfigurationFile) {
                        " Individual           1", " Individual           2", " Individual           3",
                        " Start QTL analysis - call qprob"}));
 
-    const Records report = records(read_file(folder.path() / "tinyQTL.out"));
+    const Records report = split_records(read_file(folder.path() / "tinyQTL.out"));
     EXPECT_EQ(head(report, 5),
               (Records{"    0.00    0.00 0.0000", "   10.00   10.00 0.0906", spaces(32) + "    1    2    3",
                        "mA" + spaces(18) + "   0.0  1000 10000000 10000000 00000000",
                        "mB" + spaces(18) + "  10.0  0100 10000000 00000000 90000000"}));
 
-    const Records trace = records(read_file(folder.path() / "tiny.rec"));
+    const Records trace = split_records(read_file(folder.path() / "tiny.rec"));
     const Records expected = tiny_trace();
     EXPECT_EQ(trace.size(), expected.size());
     for (std::size_t k = 0; k < std::min(trace.size(), expected.size()); ++k)
@@ -165,7 +166,7 @@ TEST(QtlprobMain, TinyRunWritesReportHeadTraceAndConfigurationFile) {
     // Configuration file: 3 offspring, 2 loci; offspring 1 carries 12, offspring
     // 2 carries 13 or 14, offspring 3 carries 23, 24 or 34, the same gamete at
     // both loci.
-    const Records config = records(read_file(folder.path() / "tempqtl" / "test.txt"));
+    const Records config = split_records(read_file(folder.path() / "tempqtl" / "test.txt"));
     Records expected_config{spaces(11) + "3" + spaces(11) + "2", "  0.000000000000000E+000",
                             "   10.0000000000000     ", spaces(11) + "1", spaces(11) + "2", spaces(11) + "3"};
     const char* flags[4] = {"111000", "100110", "010101", "001011"};  // homologue k: per configuration
@@ -192,14 +193,14 @@ TEST(QtlprobMain, MappingParentTwoUsesItsCodesAndLetters) {
                    "  10.0     0100  0003\r\n");
     ASSERT_EQ(run_main(folder, "tiny\n2\n").status, 0);
 
-    const Records report = records(read_file(folder.path() / "tinyQTL.out"));
+    const Records report = split_records(read_file(folder.path() / "tinyQTL.out"));
     EXPECT_EQ(head(report, 5),
               (Records{"    0.00    0.00 0.0000", "   10.00   10.00 0.0906", spaces(32) + "    1    2    3",
                        "mA" + spaces(18) + "   0.0  0120 10000000 10000000 00000000",
                        "mB" + spaces(18) + "  10.0  0003 10000000 00000000 90000000"}));
 
     // Locus 1: parent 2 carries A on homologue 2 and B on homologue 3.
-    const Records trace = records(read_file(folder.path() / "tiny.rec"));
+    const Records trace = split_records(read_file(folder.path() / "tiny.rec"));
     EXPECT_EQ(head(trace, 16), (Records{" Locus           1", " O A B O", " O A", " O B", " O O", " A B", " A O",
                                          " B O", " A O O O", " A O", " A O", " A O", " O O", " O O", " O O",
                                          " O A A O    O A A O    O A A O    O A O O    O A O O    O A O O"}));
@@ -245,7 +246,7 @@ TEST(QtlprobMain, SearchStatusesGiveTheOffspringNoConfiguration) {
         TempFolder folder;
         write_two_ended(folder, c.k);
         ASSERT_EQ(run_main(folder, "ends\n1\n").status, 0) << c.k;
-        const Records trace = records(read_file(folder.path() / "ends.rec"));
+        const Records trace = split_records(read_file(folder.path() / "ends.rec"));
 
         const auto status = std::find(trace.begin(), trace.end(), c.status);
         ASSERT_NE(status, trace.end()) << c.k;
@@ -262,7 +263,7 @@ TEST(QtlprobMain, SearchStatusesGiveTheOffspringNoConfiguration) {
         EXPECT_EQ(trace.back(), "Individual      2Compatible configurations:       2Crossovers:     0") << c.k;
 
         // Counts 0 and 2; offspring 2's configurations carry 13 and then 14.
-        const Records config = records(read_file(folder.path() / "tempqtl" / "test.txt"));
+        const Records config = split_records(read_file(folder.path() / "tempqtl" / "test.txt"));
         const std::size_t loci = static_cast<std::size_t>(c.k) + 2;
         ASSERT_GT(config.size(), loci + 3) << c.k;
         EXPECT_EQ(config[1 + loci], spaces(11) + "0") << c.k;
@@ -314,14 +315,14 @@ TEST(QtlprobMain, ScoreListingBlocksDuplicateNoteAndIncompatibleLocus) {
     append(expected, block(0, 10));
     expected.push_back(" ");
     append(expected, block(10, 12));
-    const Records report = records(read_file(folder.path() / "blocksQTL.out"));
+    const Records report = split_records(read_file(folder.path() / "blocksQTL.out"));
     EXPECT_EQ(head(report, expected.size()), expected);
     // No blank record after the partial block (the trait scan follows).
     if (report.size() > expected.size()) {
         EXPECT_NE(report[expected.size()], " ");
     }
 
-    const Records trace = records(read_file(folder.path() / "blocks.rec"));
+    const Records trace = split_records(read_file(folder.path() / "blocks.rec"));
     const std::string no_gamete = " No compatible gamete at locus           3 for individual          12";
     EXPECT_EQ(trace.back(), no_gamete);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), no_gamete), 1);
@@ -332,7 +333,7 @@ TEST(QtlprobMain, ScoreListingBlocksDuplicateNoteAndIncompatibleLocus) {
     EXPECT_EQ(starts("Individual     12"), 0);
 
     // Offspring 12 has no configuration in the configuration file.
-    const Records config = records(read_file(folder.path() / "tempqtl" / "test.txt"));
+    const Records config = split_records(read_file(folder.path() / "tempqtl" / "test.txt"));
     ASSERT_GT(config.size(), 16u);
     for (int i = 0; i < 11; ++i) EXPECT_NE(config[4 + i], spaces(11) + "0") << "offspring " << i + 1;
     EXPECT_EQ(config[15], spaces(11) + "0");

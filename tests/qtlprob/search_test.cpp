@@ -12,15 +12,16 @@
 #include "qtlprob/configuration_search.hpp"
 #include "qtlprob/linkage_map.hpp"
 #include "qtlprob/locus_tables.hpp"
-#include "test_support.hpp"
+#include "qtlprob_support.hpp"
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 namespace {
 
 using qtlprob::GameteCompatibility;
 using qtlprob::GameteFlags;
-using qtlprob_test::records;
 using qtlprob_test::spaces;
+using test_support::split_records;
 
 int gamete_index(const std::string& name) {
     static const std::map<std::string, int> index{{"12", 0}, {"13", 1}, {"14", 2}, {"23", 3}, {"24", 4}, {"34", 5}};
@@ -73,7 +74,7 @@ TEST(LocusTables, GameteFlagsOfObservedScores) {
             << "case " << k;
         std::string digits;
         for (int s : cases[k].observed) digits += std::to_string(s);
-        EXPECT_EQ(records(out.str()), std::vector<std::string>{digits});
+        EXPECT_EQ(split_records(out.str()), std::vector<std::string>{digits});
     }
 }
 
@@ -95,7 +96,7 @@ TEST(LocusTables, TraceRecordsOfOneLocus) {
         six("10000000"), six("10000000"), six("10000000"),              // their patterns
         six("00000000"), six("00000000"), six("00000000"),
     };
-    EXPECT_EQ(records(out.str()), expected);
+    EXPECT_EQ(split_records(out.str()), expected);
 }
 
 TEST(LocusTables, LettersAndBandIndices) {
@@ -143,7 +144,7 @@ TEST(BivalentPairing, TracesPresencesAndPairCounts) {
     std::ostringstream out;
     textio::RecordWriter trace(out, textio::Dialect::Qtl);
     qtlprob::classify_bivalent_pairing(indicators_of({"12", "13", "13", "34"}), trace);
-    EXPECT_EQ(records(out.str()), (std::vector<std::string>{" 1 1 0 0", " 1 0 1 0", " 1 0 1 0", " 0 0 1 1",
+    EXPECT_EQ(split_records(out.str()), (std::vector<std::string>{" 1 1 0 0", " 1 0 1 0", " 1 0 1 0", " 0 0 1 1",
                                                              "   1   2   0   0   0   1"}));
 }
 
@@ -180,7 +181,7 @@ SearchRun run_search(const std::vector<std::string>& loci, double interval_cm = 
     SearchRun run;
     run.order = qtlprob::order_gametes_by_compatibility(flags, trace);
     run.outcome = qtlprob::find_optimal_configurations(run.order, flags, fractions, trace);
-    run.trace = records(out.str());
+    run.trace = split_records(out.str());
     return run;
 }
 

@@ -3,47 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "segregation/segregation.hpp"
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 namespace segregation {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::TempFolder;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// Copies a file into the folder under the given name.
+void put(const TempFolder& folder, const fs::path& source, const std::string& name) {
+    fs::copy_file(source, folder / name);
 }
-
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("segregation_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void put(const fs::path& source, const std::string& name) const { fs::copy_file(source, path_ / name); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-};
 
 const fs::path kData = SUITE_TEST_DATA;
 
@@ -51,7 +29,7 @@ struct RunResult {
     std::string console;
 };
 
-RunResult run(const WorkFolder& folder, const std::string& answers) {
+RunResult run(const TempFolder& folder, const std::string& answers) {
     std::istringstream in(answers);
     std::ostringstream out;
     EXPECT_EQ(segregation_main(in, out, folder.path()), 0);
@@ -85,19 +63,19 @@ TEST(SegregationMain, ReportsMatchHandWorkedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkFolder folder;
-        folder.put(kData / c.fixture, c.input_name);
+        TempFolder folder;
+        put(folder, kData / c.fixture, c.input_name);
         const RunResult r = run(folder, c.answers);
-        EXPECT_EQ(slurp(folder.path() / c.report_name), slurp(kData / c.expected));
+        EXPECT_EQ(read_file(folder.path() / c.report_name), read_file(kData / c.expected));
         if (c.console) {
-            EXPECT_EQ(r.console, slurp(kData / c.console));
+            EXPECT_EQ(r.console, read_file(kData / c.console));
         }
     }
 }
 
 TEST(SegregationMain, ConsoleWithoutTheTest) {
-    WorkFolder folder;
-    folder.put(kData / "seg2.dat", "seg2.dat");
+    TempFolder folder;
+    put(folder, kData / "seg2.dat", "seg2.dat");
     EXPECT_EQ(run(folder, "seg2\nn\nn\n").console,
               " Input file name (file.dat, max 8 characters)\r\n"
               " Do you want to test for double reduction? (y/n)\r\n"
@@ -107,7 +85,7 @@ TEST(SegregationMain, ConsoleWithoutTheTest) {
 }
 
 // Runs and expects an input error; returns its message.
-std::string run_failing(const WorkFolder& folder, const std::string& answers) {
+std::string run_failing(const TempFolder& folder, const std::string& answers) {
     std::istringstream in(answers);
     std::ostringstream out;
     try {
@@ -122,21 +100,21 @@ std::string run_failing(const WorkFolder& folder, const std::string& answers) {
 TEST(SegregationMain, BadInput) {
     {
         SCOPED_TRACE("missing input file: no report is created");
-        WorkFolder folder;
+        TempFolder folder;
         EXPECT_NE(run_failing(folder, "nothere\nn\nn\n").find("nothere.dat"), std::string::npos);
         EXPECT_FALSE(fs::exists(folder.path() / "nothere.seg"));
     }
     {
         SCOPED_TRACE("file ends early: the notes written so far stay");
-        WorkFolder folder;
+        TempFolder folder;
         folder.write("short.dat", "2 2\nA 2\n1 0 1 0\n1 0 1 0\nB 1\n1 0 1\n");
         EXPECT_NE(run_failing(folder, "short\nn\nn\n").find("short.dat"), std::string::npos);
-        EXPECT_EQ(slurp(folder.path() / "short.seg"),
+        EXPECT_EQ(read_file(folder.path() / "short.seg"),
                   " For locus            1 band            2 is the same as band            1\r\n");
     }
     {
         SCOPED_TRACE("a value of the wrong kind");
-        WorkFolder folder;
+        TempFolder folder;
         folder.write("kind.dat", "2 1\nA 1\n1 0 1 0.5x\n");
         const std::string message = run_failing(folder, "kind\nn\nn\n");
         EXPECT_NE(message.find("kind.dat"), std::string::npos) << message;
@@ -144,8 +122,8 @@ TEST(SegregationMain, BadInput) {
     }
     {
         SCOPED_TRACE("no answers");
-        WorkFolder folder;
-        folder.put(kData / "seg1.dat", "seg1.dat");
+        TempFolder folder;
+        put(folder, kData / "seg1.dat", "seg1.dat");
         std::istringstream in("seg1\n");
         std::ostringstream out;
         EXPECT_THROW(segregation_main(in, out, folder.path()), textio::InputError);
@@ -157,10 +135,10 @@ TEST(SegregationMain, ExampleData) {
     // informative offspring with its band: the simplex gives expected
     // counts 98 and 98 (chi-square 49/98 + 49/98 = 1.00) and takes all of
     // the posterior; the duplex (163.33 and 32.67) gives 125.00.
-    WorkFolder folder;
-    folder.put(fs::path(SUITE_EXAMPLES) / "segdemo.dat", "segdemo.dat");
+    TempFolder folder;
+    put(folder, fs::path(SUITE_EXAMPLES) / "segdemo.dat", "segdemo.dat");
     const RunResult r = run(folder, "segdemo\ny\ny\n");
-    const std::string report = slurp(folder.path() / "segdemo.seg");
+    const std::string report = read_file(folder.path() / "segdemo.seg");
 
     const std::string first_marker =
         "Locus      1  uSxN01              \r\n"
