@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "marker_model/marker_model_internal.hpp"
+#include "marker_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace marker_model {
@@ -15,21 +16,9 @@ namespace {
 
 using test_support::crlf;
 
-using Offspring = std::vector<std::array<int, 8>>;
-
-// n offspring: `present` with band 1, the rest without.
-Offspring one_band(int present, int absent) {
-    Offspring o;
-    for (int i = 0; i < present; ++i) o.push_back({1, 0, 0, 0, 0, 0, 0, 0});
-    for (int i = 0; i < absent; ++i) o.push_back({0, 0, 0, 0, 0, 0, 0, 0});
-    return o;
-}
-
-ParentBandList bands(std::initializer_list<int> list) {
-    ParentBandList b;
-    for (int band : list) b.bands[b.count++] = band;
-    return b;
-}
+using fixtures::bands;
+using fixtures::Offspring;
+using fixtures::one_band;
 
 TEST(MultinomialProbability, SmallCases) {
     const std::vector<double> counts{2, 1};

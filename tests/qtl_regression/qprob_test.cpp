@@ -18,17 +18,7 @@ using test_support::split_records;
 // offspring has one pattern at every position: 12, 13, 12, 23 (two
 // configurations, probabilities 2 and 3), none, 14, 23, 24, 34, 34.
 qtl_regression::ConfigurationStore fixture_store(std::vector<double> positions = {0.0, 4.0}) {
-    const int loci = static_cast<int>(positions.size());
-    return make_store(std::move(positions), {{steady("1+3,2+4", 1.0, "1100", loci)},
-                                             {steady("1+2,3+4", 1.0, "1010", loci)},
-                                             {steady("1+3,2+4", 1.0, "1100", loci)},
-                                             {steady("1+2,3+4", 2.0, "0110", loci), steady("1+2,3+4", 3.0, "0110", loci)},
-                                             {},
-                                             {steady("1+2,3+4", 1.0, "1001", loci)},
-                                             {steady("1+2,3+4", 1.0, "0110", loci)},
-                                             {steady("1+2,3+4", 1.0, "0101", loci)},
-                                             {steady("1+3,2+4", 1.0, "0011", loci)},
-                                             {steady("1+3,2+4", 1.0, "0011", loci)}});
+    return qtl_regression::testing::ten_offspring_store(std::move(positions));
 }
 
 // T1: classes 12: 1, 3; 13: 4; 14: 6; 23: 7, 9; 24: 10; 34: 12 (offspring 5

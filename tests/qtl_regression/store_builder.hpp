@@ -36,4 +36,21 @@ inline ConfigurationStore make_store(std::vector<double> positions, std::vector<
     return store;
 }
 
+// Ten offspring whose configurations carry one pair of homologues along the
+// whole map, so every offspring has one pattern at every position: 12, 13,
+// 12, 23 (two configurations, probabilities 2 and 3), none, 14, 23, 24, 34, 34.
+inline ConfigurationStore ten_offspring_store(std::vector<double> positions = {0.0, 4.0}) {
+    const int loci = static_cast<int>(positions.size());
+    return make_store(std::move(positions), {{steady("1+3,2+4", 1.0, "1100", loci)},
+                                             {steady("1+2,3+4", 1.0, "1010", loci)},
+                                             {steady("1+3,2+4", 1.0, "1100", loci)},
+                                             {steady("1+2,3+4", 2.0, "0110", loci), steady("1+2,3+4", 3.0, "0110", loci)},
+                                             {},
+                                             {steady("1+2,3+4", 1.0, "1001", loci)},
+                                             {steady("1+2,3+4", 1.0, "0110", loci)},
+                                             {steady("1+2,3+4", 1.0, "0101", loci)},
+                                             {steady("1+3,2+4", 1.0, "0011", loci)},
+                                             {steady("1+3,2+4", 1.0, "0011", loci)}});
+}
+
 }  // namespace qtl_regression::testing

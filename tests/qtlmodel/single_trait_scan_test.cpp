@@ -25,17 +25,7 @@ using test_support::TempFolder;
 // and 2 cM give the same fit): classes 12, 13, 12, 23 (two configurations),
 // none, 14, 23, 24, 34, 34.
 qtl_regression::ConfigurationStore ten_offspring(std::vector<double> positions = {0.0, 4.0}) {
-    const int loci = static_cast<int>(positions.size());
-    return make_store(std::move(positions), {{steady("1+3,2+4", 1.0, "1100", loci)},
-                                             {steady("1+2,3+4", 1.0, "1010", loci)},
-                                             {steady("1+3,2+4", 1.0, "1100", loci)},
-                                             {steady("1+2,3+4", 2.0, "0110", loci), steady("1+2,3+4", 3.0, "0110", loci)},
-                                             {},
-                                             {steady("1+2,3+4", 1.0, "1001", loci)},
-                                             {steady("1+2,3+4", 1.0, "0110", loci)},
-                                             {steady("1+2,3+4", 1.0, "0101", loci)},
-                                             {steady("1+3,2+4", 1.0, "0011", loci)},
-                                             {steady("1+3,2+4", 1.0, "0011", loci)}});
+    return qtl_regression::testing::ten_offspring_store(std::move(positions));
 }
 
 // Offspring 5 has no configuration and offspring 10 a missing value, so
