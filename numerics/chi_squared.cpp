@@ -1,5 +1,6 @@
 // DCHIDF: the chi-squared distribution function, from Boost.Math.
 #include "numerics/numerics.hpp"
+#include "numerics/quiet_policy.hpp"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
@@ -10,10 +11,7 @@ namespace numerics {
 
 namespace {
 namespace bm = boost::math;
-using QuietPolicy = bm::policies::policy<bm::policies::domain_error<bm::policies::ignore_error>,
-                                         bm::policies::overflow_error<bm::policies::ignore_error>,
-                                         bm::policies::evaluation_error<bm::policies::ignore_error>,
-                                         bm::policies::pole_error<bm::policies::ignore_error>>;
+using detail::QuietPolicy;
 }  // namespace
 
 double DCHIDF(double statistic, double df) {

@@ -1,6 +1,7 @@
 // Weighted least squares by Givens rotations (DRGIVN) and its statistics
 // (DRSTAT).
 #include "numerics/numerics.hpp"
+#include "numerics/quiet_policy.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
@@ -11,10 +12,7 @@ namespace numerics {
 namespace {
 
 namespace bm = boost::math;
-using QuietPolicy = bm::policies::policy<bm::policies::domain_error<bm::policies::ignore_error>,
-                                         bm::policies::overflow_error<bm::policies::ignore_error>,
-                                         bm::policies::evaluation_error<bm::policies::ignore_error>,
-                                         bm::policies::pole_error<bm::policies::ignore_error>>;
+using detail::QuietPolicy;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
