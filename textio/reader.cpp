@@ -173,10 +173,12 @@ void InputFile::Statement::end() {
     if (ended_) return;
     ended_ = true;
     file_.have_line_ = false;
+    if (!asked_) file_.read_line();  // an empty read passes over a record (none left is no error)
 }
 
 bool InputFile::Statement::next(std::string& raw, bool& quoted, std::string_view what) {
     if (ended_) throw std::logic_error("read from an ended statement");
+    asked_ = true;
     if (slashed_) return false;
     if (repeat_left_ > 0) {
         --repeat_left_;

@@ -258,7 +258,8 @@ private:
 // One free-format read. Items are taken in order; the read goes on over the
 // following records until every item asked for has a value. A null value
 // (two commas in a row) or a slash leaves the target unchanged. Call end()
-// (or let the Statement go) to pass over the rest of the last record.
+// (or let the Statement go) to pass over the rest of the last record. A read
+// that asks for no item at all (an empty list) passes over one record.
 class InputFile::Statement {
 public:
     explicit Statement(InputFile& file);
@@ -284,6 +285,7 @@ public:
 private:
     InputFile& file_;
     bool ended_ = false;
+    bool asked_ = false;  // an item was asked for
     bool slashed_ = false;
     long long repeat_left_ = 0;
     bool repeat_null_ = false;

@@ -227,6 +227,15 @@ TEST(FreeReading, ValuesSeparatorsNullsSlashRepeats) {
     }
 }
 
+TEST(FreeReading, AReadOfNoItemsPassesOverOneRecord) {
+    std::istringstream in("0\nnames of no trait\n5\n");
+    InputFile f(in, "t.qua");
+    EXPECT_EQ(f.statement().integer("number of traits"), 0);
+    f.statement().end();  // the names of no trait
+    EXPECT_EQ(f.statement().integer("identifier"), 5);
+    f.statement().end();  // at the end of the file: nothing to pass over, no error
+}
+
 TEST(FreeReading, TextsRealsAndLineEnds) {
     std::istringstream in("'a b' \"c,d\" bare,x\r\n1 1. .5 -99.3 1e2 1D2 +3\r\n");
     InputFile f(in, "t.qua");
