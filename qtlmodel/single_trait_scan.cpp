@@ -70,12 +70,18 @@ int single_trait_scan_main(std::istream& in, std::ostream& out, const std::files
         console.prompt("This program is for one trait at a time.");
     }
 
+    const std::string report_name = textio::file_name(stem, "altQTL.out");
+    if (traits.names.empty()) {
+        // A file of no trait: nothing to fit, and the report stays empty.
+        textio::OutputFile(folder / report_name, report_name, textio::Dialect::Qtl).finish();
+        return 0;
+    }
+
     qtl_regression::MapScan scan = start_scan(store);
     const std::string& name = traits.names.front();
     const SingleTraitScan result = scan_single_trait(scan, traits.values.front(), model, name, console.out());
     console.out().flush();
 
-    const std::string report_name = textio::file_name(stem, "altQTL.out");
     textio::OutputFile report(folder / report_name, report_name, textio::Dialect::Qtl);
     write_single_trait_report(report.writer(), result, name, model);
     report.finish();

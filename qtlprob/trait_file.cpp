@@ -58,8 +58,10 @@ SingleTraitReading read_qtlmodel_traits(textio::InputFile& in, int offspring) {
         reading.more_than_one_trait = true;
         return reading;
     }
-    if (reading.trait_count < 1) in.fail("the file holds no trait");
-    reading.traits = read_traits(in, offspring, 1, 1, 10);
+    // A file of no trait is read through like any other (its empty list of
+    // names, then the identifiers) and gives no trait to scan.
+    const int traits = reading.trait_count < 1 ? 0 : 1;
+    reading.traits = read_traits(in, offspring, traits, traits, 10);
     return reading;
 }
 

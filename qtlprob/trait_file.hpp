@@ -24,12 +24,12 @@ TraitValues read_qtlprob_traits(textio::InputFile& in, int offspring);
 
 // qtlmodel: when the file holds more than one trait, only the count has been
 // read and `more_than_one_trait` is set (the caller says "This program is for
-// one trait at a time." and asks again). Names of 10 characters. Refuses a
-// file without any trait.
+// one trait at a time." and asks again). Names of 10 characters. A file of
+// no trait gives `traits` without names or values.
 struct SingleTraitReading {
     bool more_than_one_trait = false;
     int trait_count = 0;
-    TraitValues traits;  // one trait when more_than_one_trait is false
+    TraitValues traits;  // one trait (none for a file of no trait) when more_than_one_trait is false
 };
 SingleTraitReading read_qtlmodel_traits(textio::InputFile& in, int offspring);
 

@@ -168,6 +168,21 @@ TEST(Qtlmodel, TakesOneTraitAtATime) {
     EXPECT_EQ(split_records(read_file(folder / "fixturealtQTL.out")).back(), "-c1      9.500     1.041");
 }
 
+// A trait file of no trait gives no fit: the console shows the dialogue only
+// and the report is created empty.
+TEST(Qtlmodel, AFileOfNoTraitLeavesAnEmptyReport) {
+    TempFolder folder;
+    write_ten_offspring(folder);
+    std::string text = "0\r\n\r\n";
+    for (int i = 1; i <= 10; ++i) text += std::to_string(i) + "\r\n";
+    folder.write("none.qua", text);
+    const ProgramRun run = run_qtlmodel(folder, "none\n0\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, (Records{kStemPrompt, kModelPrompt}));
+    ASSERT_TRUE(std::filesystem::exists(folder / "nonealtQTL.out"));
+    EXPECT_EQ(read_file(folder / "nonealtQTL.out"), "");
+}
+
 // The trait reader of qtlmodel keeps 10 characters of the name, takes the
 // offspring count from the configuration file and reads one record per
 // offspring whatever follows on it.

@@ -167,9 +167,17 @@ TEST(TraitFile, RefusesBadIdentifiersShortFilesAndBadCounts) {
         "-1\n",                // negative count
     };
     for (const auto& text : bad) EXPECT_THROW(read_traits(text, 2), textio::InputError) << text;
-    std::istringstream in("0\n\n");
+}
+
+TEST(TraitFile, QtlmodelReadsAFileOfNoTraitThrough) {
+    // The empty list of names passes over its record; the identifiers follow.
+    std::istringstream in("0\nnone\n1\n2\n");
     textio::InputFile file(in, "x.qua");
-    EXPECT_THROW(qtlprob::read_qtlmodel_traits(file, 1), textio::InputError);
+    const auto reading = qtlprob::read_qtlmodel_traits(file, 2);
+    EXPECT_FALSE(reading.more_than_one_trait);
+    EXPECT_EQ(reading.trait_count, 0);
+    EXPECT_TRUE(reading.traits.names.empty());
+    EXPECT_TRUE(reading.traits.values.empty());
 }
 
 // --- configuration file ------------------------------------------------------
