@@ -14,10 +14,10 @@
 // parent's vertical bar joins its two sons. Levels are scaled linearly over a
 // fixed width; the root gets a short stub to its right.
 #include "numerics/numerics.hpp"
+#include "textio/textio.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace numerics {
 
@@ -26,10 +26,10 @@ namespace {
 constexpr int kWidth = 60;  // columns between the lowest level and the root (a multiple of 6)
 constexpr int kStub = 2;    // the root's stub
 
+// A level as it is shown: four decimals, without leading blanks.
 std::string format_level(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", v);
-    return buf;
+    const std::string s = textio::edit_fixed(v, 16, 4, textio::Rounding::HalfEven);
+    return s.substr(s.find_first_not_of(' '));
 }
 
 std::string trim_right(const std::string& s) {
