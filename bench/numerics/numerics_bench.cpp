@@ -57,9 +57,8 @@ SimilarityMatrix marker_table(int n, unsigned seed) {
     return s;
 }
 
-void BM_Dclink_Markers(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const SimilarityMatrix table = marker_table(n, 17);
+// Times the clustering alone: each run works on a fresh copy of the table.
+void time_dclink(benchmark::State& state, const SimilarityMatrix& table) {
     for (auto _ : state) {
         state.PauseTiming();
         SimilarityMatrix work = table;
@@ -68,18 +67,18 @@ void BM_Dclink_Markers(benchmark::State& state) {
         benchmark::DoNotOptimize(merges.data());
     }
 }
+
+void BM_Dclink_Markers(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const SimilarityMatrix table = marker_table(n, 17);
+    time_dclink(state, table);
+}
 BENCHMARK(BM_Dclink_Markers)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Dclink_AllEqual(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     SimilarityMatrix table(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        SimilarityMatrix work = table;
-        state.ResumeTiming();
-        auto merges = numerics::DCLINK(work);
-        benchmark::DoNotOptimize(merges.data());
-    }
+    time_dclink(state, table);
 }
 BENCHMARK(BM_Dclink_AllEqual)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -90,13 +89,7 @@ void BM_Dclink_Uniform(benchmark::State& state) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const std::size_t entries = static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2;
     for (std::size_t i = 0; i < entries; ++i) table.triangle()[i] = u(gen);
-    for (auto _ : state) {
-        state.PauseTiming();
-        SimilarityMatrix work = table;
-        state.ResumeTiming();
-        auto merges = numerics::DCLINK(work);
-        benchmark::DoNotOptimize(merges.data());
-    }
+    time_dclink(state, table);
 }
 BENCHMARK(BM_Dclink_Uniform)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
