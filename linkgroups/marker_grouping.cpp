@@ -82,11 +82,12 @@ int marker_grouping_main(std::istream& in, std::ostream& out, const std::filesys
 
     // Files: the input first, then the outputs (created or replaced).
     const std::string input_name = textio::file_name(stem, ".loc");
-    const auto input = textio::InputFile::open(folder / input_name, input_name);
-    std::vector<std::unique_ptr<textio::OutputFile>> outputs;
+    textio::RunFiles files;
+    const auto input = files.open_input(folder / input_name, input_name);
+    std::vector<textio::OutputFile*> outputs;
     for (const char* suffix : {".nna", ".p1r", ".p2r", ".bpr", ".nam"}) {
         const std::string name = textio::file_name(stem, suffix);
-        outputs.push_back(std::make_unique<textio::OutputFile>(folder / name, name, Dialect::Marker));
+        outputs.push_back(&files.create_output(folder / name, name, Dialect::Marker));
     }
     // The ".p2r" file (outputs[2]) is created and left empty.
     RecordWriter& marker_report = outputs[0]->writer();
@@ -147,9 +148,7 @@ int marker_grouping_main(std::istream& in, std::ostream& out, const std::filesys
     section("Other linkages to simplex markers for parent 2");
     test_other_marker_linkage(summary, marker_report, simplex2, configured);
 
-    // A report that could not be written in full (a full disk) must not pass
-    // for a finished run.
-    for (auto& output : outputs) output->finish();
+    files.commit(out);
     return 0;
 }
 

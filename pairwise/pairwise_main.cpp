@@ -77,9 +77,10 @@ int pairwise_main(std::istream& in, std::ostream& out, const std::filesystem::pa
     const std::string loc_name = textio::file_name(stem, ".loc");
     const std::string out_name = textio::file_name(stem, ".out");
     const std::string pwd_name = textio::file_name(stem, ".pwd");
-    const auto loc = textio::InputFile::open(folder / loc_name, loc_name);
-    textio::OutputFile out_file(folder / out_name, out_name, textio::Dialect::Marker);
-    textio::OutputFile pwd_file(folder / pwd_name, pwd_name, textio::Dialect::Marker);
+    textio::RunFiles files;
+    const auto loc = files.open_input(folder / loc_name, loc_name);
+    textio::OutputFile& out_file = files.create_output(folder / out_name, out_name, textio::Dialect::Marker);
+    textio::OutputFile& pwd_file = files.create_output(folder / pwd_name, pwd_name, textio::Dialect::Marker);
     textio::RecordWriter& report = out_file.writer();
     textio::RecordWriter& results = pwd_file.writer();
 
@@ -147,9 +148,7 @@ int pairwise_main(std::istream& in, std::ostream& out, const std::filesystem::pa
             analyse_kept_combinations(kept_i, kept_j, name_i, name_j, pair_scores, report, results);
         }
     }
-    console.out().flush();
-    out_file.finish();
-    pwd_file.finish();
+    files.commit(out);
     return 0;
 }
 

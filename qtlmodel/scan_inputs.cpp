@@ -4,12 +4,12 @@
 
 namespace qtlmodel {
 
-ScanInputFiles open_scan_inputs(const std::filesystem::path& folder, const std::string& stem) {
+ScanInputFiles open_scan_inputs(const std::filesystem::path& folder, const std::string& stem, textio::RunFiles& run) {
     ScanInputFiles files;
     const std::string trait_name = textio::file_name(stem, ".qua");
-    files.traits = textio::InputFile::open(folder / trait_name, trait_name);
-    files.configurations = textio::InputFile::open(qtlprob::configuration_file_path(folder),
-                                                   qtlprob::configuration_file_display_name());
+    files.traits = run.open_input(folder / trait_name, trait_name);
+    files.configurations =
+        run.open_input(qtlprob::configuration_file_path(folder), qtlprob::configuration_file_display_name());
     return files;
 }
 

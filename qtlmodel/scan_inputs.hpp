@@ -18,9 +18,9 @@ struct ScanInputFiles {
     std::unique_ptr<textio::InputFile> configurations;
 };
 
-// Opens stem.qua and then tempqtl/test.txt, in that order; each must exist
-// (textio::InputError naming the file otherwise). No output file is touched.
-ScanInputFiles open_scan_inputs(const std::filesystem::path& folder, const std::string& stem);
+// Opens stem.qua and then tempqtl/test.txt as inputs of the run `files`, in
+// that order; each must exist (textio::InputError naming the file otherwise).
+ScanInputFiles open_scan_inputs(const std::filesystem::path& folder, const std::string& stem, textio::RunFiles& files);
 
 // The scan of a store read from the configuration file. A store the scan
 // cannot use (no locus, a map beyond the longest the scan takes) is a fault

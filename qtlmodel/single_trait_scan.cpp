@@ -48,6 +48,7 @@ void write_single_trait_report(textio::RecordWriter& report, const SingleTraitSc
 
 int single_trait_scan_main(std::istream& in, std::ostream& out, const std::filesystem::path& folder) {
     textio::Console console(in, out, textio::Dialect::Qtl);
+    textio::RunFiles run;
     std::string stem;
     qtl_regression::QtlModel model = 0;
     qtl_regression::ConfigurationStore store;
@@ -56,7 +57,7 @@ int single_trait_scan_main(std::istream& in, std::ostream& out, const std::files
         console.prompt("Input trait file name (.qua),max 8 characters");
         stem = console.stem();
         model = ask_model(console);
-        ScanInputFiles files = open_scan_inputs(folder, stem);
+        ScanInputFiles files = open_scan_inputs(folder, stem, run);
         store = qtlprob::read_configuration_file(*files.configurations);
         qtlprob::SingleTraitReading reading = qtlprob::read_qtlmodel_traits(*files.traits, store.offspring);
         if (!reading.more_than_one_trait) {
@@ -66,25 +67,24 @@ int single_trait_scan_main(std::istream& in, std::ostream& out, const std::files
         // The refused stem's report is created with its inputs open, as in
         // every run, and stays empty.
         const std::string refused_name = textio::file_name(stem, "altQTL.out");
-        textio::OutputFile(folder / refused_name, refused_name, textio::Dialect::Qtl).finish();
+        run.create_output(folder / refused_name, refused_name, textio::Dialect::Qtl);
         console.prompt("This program is for one trait at a time.");
     }
 
     const std::string report_name = textio::file_name(stem, "altQTL.out");
     if (traits.names.empty()) {
         // A file of no trait: nothing to fit, and the report stays empty.
-        textio::OutputFile(folder / report_name, report_name, textio::Dialect::Qtl).finish();
+        run.create_output(folder / report_name, report_name, textio::Dialect::Qtl);
+        run.commit(out);
         return 0;
     }
 
     qtl_regression::MapScan scan = start_scan(store);
     const std::string& name = traits.names.front();
     const SingleTraitScan result = scan_single_trait(scan, traits.values.front(), model, name, console.out());
-    console.out().flush();
-
-    textio::OutputFile report(folder / report_name, report_name, textio::Dialect::Qtl);
-    write_single_trait_report(report.writer(), result, name, model);
-    report.finish();
+    write_single_trait_report(run.create_output(folder / report_name, report_name, textio::Dialect::Qtl).writer(),
+                              result, name, model);
+    run.commit(out);
     return 0;
 }
 

@@ -23,7 +23,8 @@ int all_models_threshold_main(std::istream& in, std::ostream& out, const std::fi
     console.prompt("Input trait file name (.qua),max 8 characters");
     const std::string stem = console.stem();
 
-    PermutationInput input = read_permutation_input(folder, stem, qtlprob::read_qtlpermall_traits);
+    textio::RunFiles files;
+    PermutationInput input = read_permutation_input(folder, stem, qtlprob::read_qtlpermall_traits, files);
     if (options.seed) numerics::set_random_seed(*options.seed);
     const PermutedTraits permuted = draw_permutations(input.values);
 
@@ -39,12 +40,12 @@ int all_models_threshold_main(std::istream& in, std::ostream& out, const std::fi
                               keep_largest_lod(held[static_cast<std::size_t>(m - 1)], position == 0,
                                                lod_of(regression.weighted_regression_fit(rows, m)));
                       });
-    console.out().flush();
 
     std::vector<PermutationLod> lods(maxima.size());
     for (std::size_t p = 0; p < maxima.size(); ++p)
         for (std::size_t m = 0; m < maxima[p].size(); ++m) keep_largest_lod(lods[p], m == 0, maxima[p][m]);
-    write_permutation_report_file(folder, stem, lods);
+    write_permutation_report_file(folder, stem, lods, files);
+    files.commit(out);
     return 0;
 }
 

@@ -24,7 +24,8 @@ int permutation_threshold_main(std::istream& in, std::ostream& out, const std::f
     const std::string stem = console.stem();
     const qtl_regression::QtlModel model = qtlmodel::ask_model(console);
 
-    PermutationInput input = read_permutation_input(folder, stem, qtlprob::read_qtlperm_traits);
+    textio::RunFiles files;
+    PermutationInput input = read_permutation_input(folder, stem, qtlprob::read_qtlperm_traits, files);
     if (options.seed) numerics::set_random_seed(*options.seed);
     const PermutedTraits permuted = draw_permutations(input.values);
 
@@ -36,12 +37,12 @@ int permutation_threshold_main(std::istream& in, std::ostream& out, const std::f
                           keep_best_log_likelihood(best[static_cast<std::size_t>(p)], position == 0,
                                                    regression.weighted_regression_fit(rows, model));
                       });
-    console.out().flush();
 
     std::vector<PermutationLod> lods;
     lods.reserve(best.size());
     for (const auto& b : best) lods.push_back({b.defined, b.lod});
-    write_permutation_report_file(folder, stem, lods);
+    write_permutation_report_file(folder, stem, lods, files);
+    files.commit(out);
     return 0;
 }
 

@@ -76,7 +76,13 @@ void write_permutation_report(textio::RecordWriter& report, std::span<const Perm
 
 PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
                                         TraitReader read_traits) {
-    qtlmodel::ScanInputFiles files = qtlmodel::open_scan_inputs(folder, stem);
+    textio::RunFiles run;
+    return read_permutation_input(folder, stem, read_traits, run);
+}
+
+PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
+                                        TraitReader read_traits, textio::RunFiles& run) {
+    qtlmodel::ScanInputFiles files = qtlmodel::open_scan_inputs(folder, stem, run);
     PermutationInput input;
     input.store = qtlprob::read_configuration_file(*files.configurations);
     qtlprob::TraitValues traits = read_traits(*files.traits, input.store.offspring);
@@ -85,11 +91,9 @@ PermutationInput read_permutation_input(const std::filesystem::path& folder, con
 }
 
 void write_permutation_report_file(const std::filesystem::path& folder, const std::string& stem,
-                                   std::span<const PermutationLod> lods) {
+                                   std::span<const PermutationLod> lods, textio::RunFiles& files) {
     const std::string name = textio::file_name(stem, "QTL.out");
-    textio::OutputFile report(folder / name, name, textio::Dialect::Qtl);
-    write_permutation_report(report.writer(), lods);
-    report.finish();
+    write_permutation_report(files.create_output(folder / name, name, textio::Dialect::Qtl).writer(), lods);
 }
 
 }  // namespace qtlperm

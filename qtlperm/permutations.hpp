@@ -100,10 +100,14 @@ struct PermutationInput {
 };
 using TraitReader = qtlprob::TraitValues (*)(textio::InputFile&, int);
 PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
+                                        TraitReader read_traits, textio::RunFiles& files);
+// The same, outside a program run (benchmarks).
+PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
                                         TraitReader read_traits);
 
-// Creates (or replaces) folder / stem + "QTL.out" and writes the report.
+// The report folder / stem + "QTL.out" as an output of the run `files`
+// (it replaces an earlier report when the run commits).
 void write_permutation_report_file(const std::filesystem::path& folder, const std::string& stem,
-                                   std::span<const PermutationLod> lods);
+                                   std::span<const PermutationLod> lods, textio::RunFiles& files);
 
 }  // namespace qtlperm

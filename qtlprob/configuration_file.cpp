@@ -1,5 +1,6 @@
 #include "qtlprob/configuration_file.hpp"
 
+#include <sstream>
 #include <system_error>
 #include <variant>
 
@@ -34,13 +35,19 @@ void write_configuration_file(const qtl_regression::ConfigurationStore& store, t
         for (const auto& c : store.configurations[i]) out.fixed(kLabel, {"\"", c.label, "\"", c.probability});
 }
 
+void write_configuration_file(const qtl_regression::ConfigurationStore& store, const std::filesystem::path& folder,
+                              textio::RunFiles& files) {
+    textio::OutputFile& file =
+        files.create_output(configuration_file_path(folder), configuration_file_display_name(), textio::Dialect::Qtl);
+    write_configuration_file(store, file.writer());
+}
+
 void write_configuration_file(const qtl_regression::ConfigurationStore& store,
                               const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::create_directory(folder / "tempqtl", ignored);
-    textio::OutputFile file(configuration_file_path(folder), configuration_file_display_name(), textio::Dialect::Qtl);
-    write_configuration_file(store, file.writer());
-    file.finish();
+    textio::RunFiles files;
+    write_configuration_file(store, folder, files);
+    std::ostringstream no_console;
+    files.commit(no_console);
 }
 
 qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in) {

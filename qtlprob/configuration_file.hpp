@@ -24,9 +24,11 @@ std::string configuration_file_display_name();
 // Writes the five blocks.
 void write_configuration_file(const qtl_regression::ConfigurationStore& store, textio::RecordWriter& out);
 
-// Creates the folder tempqtl in `folder` when it is missing (a failure to
-// create it shows when the file cannot be opened) and writes the file,
-// replacing an earlier one.
+// The file as an output of a run: folder/tempqtl/test.txt, the folder
+// tempqtl made when missing; put in place with the run's other outputs.
+void write_configuration_file(const qtl_regression::ConfigurationStore& store, const std::filesystem::path& folder,
+                              textio::RunFiles& files);
+// Writes the file and puts it in place at once, replacing an earlier one.
 void write_configuration_file(const qtl_regression::ConfigurationStore& store,
                               const std::filesystem::path& folder);
 

@@ -74,11 +74,12 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
     const std::string qua_name = textio::file_name(stem, ".qua");
     const std::string report_name = textio::file_name(stem, "QTL.out");
     const std::string trace_name = textio::file_name(stem, ".rec");
-    auto loc_file = textio::InputFile::open(folder / loc_name, loc_name);
-    auto map_file = textio::InputFile::open(folder / map_name, map_name);
-    auto qua_file = textio::InputFile::open(folder / qua_name, qua_name);
-    textio::OutputFile report_file(folder / report_name, report_name, textio::Dialect::Qtl);
-    textio::OutputFile trace_file(folder / trace_name, trace_name, textio::Dialect::Qtl);
+    textio::RunFiles files;
+    auto loc_file = files.open_input(folder / loc_name, loc_name);
+    auto map_file = files.open_input(folder / map_name, map_name);
+    auto qua_file = files.open_input(folder / qua_name, qua_name);
+    textio::OutputFile& report_file = files.create_output(folder / report_name, report_name, textio::Dialect::Qtl);
+    textio::OutputFile& trace_file = files.create_output(folder / trace_name, trace_name, textio::Dialect::Qtl);
     textio::RecordWriter& report = report_file.writer();
     textio::RecordWriter& trace = trace_file.writer();
 
@@ -149,9 +150,8 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
         throw textio::InputError(map_name, 0, e.what());
     }
 
-    trace_file.finish();
-    write_configuration_file(store, folder);
-    report_file.finish();
+    write_configuration_file(store, folder, files);
+    files.commit(out);
     return 0;
 }
 

@@ -21,8 +21,9 @@ int segregation_main(std::istream& in, std::ostream& out, const std::filesystem:
 
     const std::string input_name = textio::file_name(stem, ".dat");
     const std::string report_name = textio::file_name(stem, ".seg");
-    const auto input = textio::InputFile::open(folder / input_name, input_name);
-    textio::OutputFile report_file(folder / report_name, report_name, textio::Dialect::Marker);
+    textio::RunFiles files;
+    const auto input = files.open_input(folder / input_name, input_name);
+    textio::OutputFile& report_file = files.create_output(folder / report_name, report_name, textio::Dialect::Marker);
     textio::RecordWriter& report = report_file.writer();
 
     const MarkerScores file = read_marker_score_file(*input, report);
@@ -48,7 +49,7 @@ int segregation_main(std::istream& in, std::ostream& out, const std::filesystem:
         marker_model::analyse_marker_configurations(analysis, marker_model::OutputForm::Segregation, &report,
                                                     &console.out());
     }
-    report_file.finish();
+    files.commit(out);
     return 0;
 }
 

@@ -16,11 +16,13 @@ namespace textio {
 
 namespace {
 std::string error_text(const std::string& file, long line, const std::string& reason) {
-    std::string s = file;
+    std::string s = printable(file);
     if (line > 0) s += ": line " + std::to_string(line);
-    s += ": " + reason;
+    s += ": " + printable(reason);
     return s;
 }
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -60,16 +62,31 @@ bool parse_real(std::string_view s, double& v) {
     return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v);
 }
 
-// The value as it appears in a message: at most 40 characters, control
-// characters shown as '?', so that the message stays one printable line.
+// The value as it appears in a message: at most 40 characters (the message
+// shows control characters escaped).
 std::string quoted_for_message(std::string_view s) {
     std::string t(s.substr(0, 40));
-    for (char& c : t)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     if (s.size() > 40) t += "...";
     return "'" + t + "'";
 }
 }  // namespace
+
+std::string printable(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if (!is_control(c)) {
+            s += c;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(c);
+        s += "\\x";
+        s += kHex[u >> 4];
+        s += kHex[u & 0xf];
+    }
+    return s;
+}
 
 InputError::InputError(std::string file, long line, std::string reason)
     : std::runtime_error(error_text(file, line, reason)),
@@ -82,6 +99,8 @@ InputError::InputError(std::string file, long line, std::string reason)
 InputFile::InputFile(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
 
 std::unique_ptr<InputFile> InputFile::open(const std::filesystem::path& path, std::string display_name) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw InputError(display_name, 0, "is a folder, not a file");
     auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!stream->is_open()) throw InputError(display_name, 0, "cannot open the file (it does not exist or cannot be read)");
     auto file = std::make_unique<InputFile>(*stream, std::move(display_name));
@@ -99,6 +118,18 @@ bool InputFile::read_line() {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     ++line_no_;
     pos_ = 0;
+    if (line_no_ == 1) {
+        // A byte-order mark (UTF-8, UTF-16 or UTF-32) would be read as part
+        // of the first item.
+        const std::string_view head(line_);
+        if (head.starts_with("\xEF\xBB\xBF") || head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
+            head.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+            fail("the file begins with a byte-order mark; save it as plain text without one");
+    }
+    // A carriage return inside a record: the file has CR-only line ends, so
+    // what looks like one record would run over many lines.
+    if (line_.find('\r') != std::string::npos)
+        fail("a carriage return without a line feed (CR-only line ends); save the file with LF or CR LF line ends");
     return true;
 }
 
@@ -332,13 +363,21 @@ Console::Console(std::istream& in, std::ostream& out, Dialect dialect)
     : in_(in, "console input"), writer_(out, dialect) {}
 
 std::string Console::answer_line(std::string_view what) {
-    writer_.flush();
+    check_console(writer_.stream());
     auto line = in_.next_record();
     if (!line) throw InputError(in_.name(), 0, "input ended before the answer to " + std::string(what));
     return *line;
 }
 
-std::string Console::stem(std::string_view what) { return make_stem(answer_line(what)); }
+std::string Console::stem(std::string_view what) {
+    const std::string stem = make_stem(answer_line(what));
+    // A NUL would cut the file name short (the input and the report could
+    // then be one file); no other control character belongs in a name either.
+    if (std::any_of(stem.begin(), stem.end(), is_control))
+        in_.fail("the " + std::string(what) + " '" + std::string(rtrim(stem)) +
+                 "' holds a control character; a file name cannot hold one");
+    return stem;
+}
 
 bool Console::yes_no(std::string_view what) {
     const std::string line = answer_line(what);
@@ -346,7 +385,7 @@ bool Console::yes_no(std::string_view what) {
 }
 
 int Console::integer(std::string_view what) {
-    writer_.flush();
+    check_console(writer_.stream());
     auto st = in_.statement();
     return st.integer(what);
 }
@@ -366,38 +405,6 @@ std::string make_stem(std::string_view answer) { return pad(answer, 8); }
 
 std::string file_name(std::string_view stem, std::string_view suffix) {
     return std::string(rtrim(stem)) + std::string(suffix);
-}
-
-std::unique_ptr<std::ofstream> open_output(const std::filesystem::path& path, const std::string& display_name) {
-    auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!out->is_open()) throw InputError(display_name, 0, "cannot create the file");
-    return out;
-}
-
-OutputFile::OutputFile(const std::filesystem::path& path, std::string display_name, Dialect dialect)
-    : name_(std::move(display_name)), stream_(open_output(path, name_)), writer_(*stream_, dialect) {}
-
-void OutputFile::finish() {
-    if (!stream_->is_open()) return;
-    stream_->close();
-    if (!*stream_) throw InputError(name_, 0, "could not be written in full");
-}
-
-int run_program(std::string_view program,
-                int (*main_routine)(std::istream&, std::ostream&, const std::filesystem::path&)) {
-    try {
-        const int status = main_routine(std::cin, std::cout, std::filesystem::current_path());
-        std::cout.flush();
-        return status;
-    } catch (const std::bad_alloc&) {
-        std::cout.flush();
-        std::cerr << program << ": not enough memory for this problem\n";
-        return 2;
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << program << ": " << e.what() << '\n';
-        return 2;
-    }
 }
 
 }  // namespace textio

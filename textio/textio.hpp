@@ -56,8 +56,14 @@ constexpr double single(double x) { return static_cast<double>(static_cast<float
 // "nearest integer is -99").
 long long nearest_integer(double x);
 
+// Text for a message: control characters (and DEL) shown as \xHH, so that a
+// name read from a file or an answer never reaches the terminal raw and a
+// message stays one line.
+std::string printable(std::string_view text);
+
 // An input problem: missing file, short file, value of the wrong kind.
-// what() is one line: "<file>: line <n>: <reason>" (line left out when 0).
+// what() is one line: "<file>: line <n>: <reason>" (line left out when 0),
+// with control characters shown by printable().
 class InputError : public std::runtime_error {
 public:
     InputError(std::string file, long line, std::string reason);
@@ -213,7 +219,9 @@ private:
 // The value of one fixed-column input field.
 using FieldValue = std::variant<long long, double, std::string>;
 
-// Reads a text file (LF or CR LF line ends) by records. Free-format reads
+// Reads a text file (LF or CR LF line ends) by records. A byte-order mark at
+// the start and a carriage return that does not end a line (CR-only line
+// ends) are refused with a message that names the cause. Free-format reads
 // (statements) and fixed-column reads of single records can be mixed; every
 // read starts on a new record.
 class InputFile {
@@ -221,7 +229,8 @@ public:
     // `name` is what messages call the file (the file name as the user gave it).
     InputFile(std::istream& in, std::string name);
     // Opens `path` for reading; throws InputError naming `display_name` when
-    // it does not exist or cannot be read.
+    // it does not exist, is a folder or cannot be read. Programs open their
+    // inputs through RunFiles, which also keeps the file's identity.
     static std::unique_ptr<InputFile> open(const std::filesystem::path& path, std::string display_name);
 
     const std::string& name() const { return name_; }
@@ -311,6 +320,8 @@ public:
     // The answer line (line end removed). End of input is an InputError.
     std::string answer_line(std::string_view what);
     // A file-name stem: the first 8 characters of the answer line, blank-padded.
+    // A stem holding a control character (a NUL would cut the file name) is
+    // refused with InputError before any file is opened.
     std::string stem(std::string_view what = "file-name stem");
     // A yes/no answer: the first character of the line (a blank for an empty
     // line); yes only for "y" or "Y".
@@ -332,33 +343,89 @@ std::string pad(std::string_view text, std::size_t width);
 // Text without trailing blanks.
 std::string_view rtrim(std::string_view text);
 
-// Opens an output file (created or replaced) in binary mode, so that records
-// end exactly with CR LF. Throws InputError when it cannot be created.
-std::unique_ptr<std::ofstream> open_output(const std::filesystem::path& path, const std::string& display_name);
-
-// An output file (created or replaced, binary so that records end exactly
-// with CR LF) with its record writer. finish() closes it and throws
-// InputError naming the file when anything could not be written (a full
-// disk), so that a run never reports success over a cut report.
+// An output of a run, written under a temporary name beside its final name
+// (binary, so that records end exactly with CR LF). Made by
+// RunFiles::create_output; RunFiles::commit puts it in place. A name that
+// stands for a device or a pipe (/dev/null, say) is written directly: it
+// holds no earlier output to keep.
 class OutputFile {
 public:
-    OutputFile(const std::filesystem::path& path, std::string display_name, Dialect dialect);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file unless it was put in place
 
     RecordWriter& writer() { return writer_; }
     const std::string& name() const { return name_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Closes the temporary file; InputError naming the file when anything
+    // could not be written (a full disk), so that a run never reports
+    // success over a cut report.
     void finish();
 
 private:
+    friend class RunFiles;
+    OutputFile(std::filesystem::path path, std::string display_name, Dialect dialect, bool direct);
+    void put_in_place();
+
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
     std::string name_;
+    int cleanup_slot_ = -1;
+    bool placed_ = false;
     std::unique_ptr<std::ofstream> stream_;
     RecordWriter writer_;
 };
 
+// The files of one run. Inputs are opened through it, so that it knows their
+// identity; outputs are written under temporary names in their own folders
+// and put in place together by commit() when the run has ended well. A run
+// that fails (bad input, full disk, a console that takes no output) leaves
+// every earlier file of the same name as it was: the destructor removes the
+// temporary files and any folder it made that is still empty. No output may
+// take the place of an input of the run, whatever name either goes by.
+class RunFiles {
+public:
+    RunFiles();
+    ~RunFiles();
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    std::unique_ptr<InputFile> open_input(const std::filesystem::path& path, std::string display_name);
+
+    // A new output for `path` (a later output of the same path replaces an
+    // earlier one). Its folder is made when missing. A symbolic link is
+    // followed: the file it points to is replaced, the link stays. Throws InputError when
+    // the final name is a folder, is one of the run's inputs, or cannot be
+    // written.
+    OutputFile& create_output(const std::filesystem::path& path, std::string display_name, Dialect dialect);
+
+    // Finishes every output, checks that `console` took every record, and
+    // then renames the temporary files over the final names. Throws
+    // InputError, leaving every final name as it was, when an output or the
+    // console could not be written in full.
+    void commit(std::ostream& console);
+
+private:
+    struct InputIdentity;
+    std::vector<InputIdentity> inputs_;
+    std::vector<std::unique_ptr<OutputFile>> outputs_;
+    std::vector<std::filesystem::path> made_folders_;
+    std::vector<int> folder_slots_;
+    bool committed_ = false;
+    void check_not_an_input(const OutputFile& output) const;
+};
+
+// The console stream took every record: flushes it and throws InputError
+// ("standard output: could not be written in full") when it did not.
+void check_console(std::ostream& console);
+
 // Runs a program's main routine with the process's console and working
 // folder, and turns failures into one line on stderr and a non-zero status:
-// InputError and other runtime errors give status 2.
+// InputError and other runtime errors give status 2, and so does a console
+// that could not be written. A closed standard stream is made to fail
+// rather than be taken by a file; a broken pipe is an error, not a signal;
+// an interrupt removes the run's temporary files before the program ends.
 int run_program(std::string_view program,
                 int (*main_routine)(std::istream&, std::ostream&, const std::filesystem::path&));
 

@@ -197,13 +197,13 @@ TEST_F(PairwiseProgram, MissingFileEndsBeforeOutputsAreOpened) {
     EXPECT_FALSE(fs::exists(folder / "nofile.pwd"));
 }
 
-TEST_F(PairwiseProgram, ShortFileLeavesEmptyResults) {
+TEST_F(PairwiseProgram, ShortFileLeavesNoResults) {
     folder.write("short.loc", "8 3\nmA 1\n1 0 1 1 1\n");
     std::istringstream in("short\n");
     std::ostringstream out;
     EXPECT_THROW(pairwise_main(in, out, folder.path()), textio::InputError);
-    EXPECT_TRUE(fs::exists(folder / "short.out"));
-    EXPECT_EQ(read_file(folder / "short.pwd"), "");
+    EXPECT_FALSE(fs::exists(folder / "short.out"));
+    EXPECT_FALSE(fs::exists(folder / "short.pwd"));
 }
 
 TEST(PairwiseKeep, PosteriorOfExactlyOneTenthIsKept) {

@@ -105,12 +105,12 @@ TEST(SegregationMain, BadInput) {
         EXPECT_FALSE(fs::exists(folder.path() / "nothere.seg"));
     }
     {
-        SCOPED_TRACE("file ends early: the notes written so far stay");
+        SCOPED_TRACE("file ends early: the earlier report stays as it was");
         TempFolder folder;
         folder.write("short.dat", "2 2\nA 2\n1 0 1 0\n1 0 1 0\nB 1\n1 0 1\n");
+        folder.write("short.seg", "earlier report\r\n");
         EXPECT_NE(run_failing(folder, "short\nn\nn\n").find("short.dat"), std::string::npos);
-        EXPECT_EQ(read_file(folder.path() / "short.seg"),
-                  " For locus            1 band            2 is the same as band            1\r\n");
+        EXPECT_EQ(read_file(folder.path() / "short.seg"), "earlier report\r\n");
     }
     {
         SCOPED_TRACE("a value of the wrong kind");

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
+#include "support/test_support.hpp"
 #include "textio/textio.hpp"
 
 using namespace textio;
@@ -270,14 +277,14 @@ TEST(FreeReading, ErrorsNameFileLineAndItem) {
     std::istringstream in2("1.5\n");
     InputFile g(in2, "g");
     EXPECT_THROW(g.statement().integer("n"), InputError);
-    // Control characters of a binary file do not reach the message.
+    // Control characters of a binary file reach the message escaped.
     std::istringstream in3(std::string("a\0\x01z\n", 5));
     InputFile h(in3, "h.dat");
     try {
         h.statement().integer("count");
         FAIL();
     } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()), "h.dat: line 1: expected an integer for count, found 'a??z'");
+        EXPECT_EQ(std::string(e.what()), "h.dat: line 1: expected an integer for count, found 'a\\x00\\x01z'");
     }
     EXPECT_THROW(InputFile::open("/nonexistent/x.loc", "x.loc"), InputError);
 }
@@ -337,15 +344,203 @@ TEST(Console, AnswersAndNames) {
     EXPECT_EQ(file_name("        ", ".dat"), ".dat");
 }
 
-TEST(OutputFile, ReportThatCannotBeWrittenInFullIsAFailure) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    OutputFile file("/dev/full", "abc.seg", Dialect::Marker);
-    for (int i = 0; i < 10000; ++i) file.writer().free({"Parental phenotypes"});
+// ---------------------------------------------------------------------------
+// The files of a run
+
+namespace {
+
+using test_support::TempFolder;
+
+// Every entry of the folder (names only, subfolders as "name/"), sorted.
+std::vector<std::string> listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(e.path().lexically_relative(folder).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string message_of(const std::function<void()>& action) {
     try {
-        file.finish();
-        FAIL() << "a failed write passed";
+        action();
     } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()), "abc.seg: could not be written in full");
+        return e.what();
     }
-    EXPECT_THROW(OutputFile("/nonexistent/dir/x.out", "x.out", Dialect::Qtl), InputError);
+    return "<no error>";
+}
+
+}  // namespace
+
+TEST(RunFiles, OutputsArePutInPlaceOnlyWhenTheRunCommits) {
+    TempFolder folder;
+    folder.write("a.dat", "input\r\n");
+    folder.write("a.seg", "earlier report\r\n");
+    const auto before = listing(folder.path());
+    std::ostringstream console;
+    {
+        // A run that fails after writing: nothing of it is left.
+        RunFiles files;
+        auto in = files.open_input(folder / "a.dat", "a.dat");
+        files.create_output(folder / "a.seg", "a.seg", Dialect::Marker).writer().free({"Parental phenotypes"});
+        files.create_output(folder / "tempqtl" / "test.txt", "tempqtl/test.txt", Dialect::Qtl).writer().free({1});
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "tempqtl"));
+    }
+    EXPECT_EQ(listing(folder.path()), before);
+    EXPECT_EQ(folder.read("a.seg"), "earlier report\r\n");
+    {
+        RunFiles files;
+        files.create_output(folder / "a.seg", "a.seg", Dialect::Marker).writer().free({"Parental phenotypes"});
+        files.create_output(folder / "tempqtl" / "test.txt", "tempqtl/test.txt", Dialect::Qtl).writer().free({1});
+        // A later output of the same name replaces the earlier one.
+        files.create_output(folder / "b.out", "b.out", Dialect::Marker).writer().free({"first"});
+        files.create_output(folder / "b.out", "b.out", Dialect::Marker).writer().free({"second"});
+        files.commit(console);
+    }
+    EXPECT_EQ(listing(folder.path()),
+              (std::vector<std::string>{"a.dat", "a.seg", "b.out", "tempqtl/", "tempqtl/test.txt"}));
+    EXPECT_EQ(folder.read("a.seg"), " Parental phenotypes\r\n");
+    EXPECT_EQ(folder.read("b.out"), " second\r\n");
+    EXPECT_EQ(folder.read("tempqtl/test.txt"), "           1\r\n");
+}
+
+TEST(RunFiles, AConsoleThatTookNoOutputFailsTheRun) {
+    TempFolder folder;
+    folder.write("a.seg", "earlier report\r\n");
+    std::ostringstream console;
+    console.setstate(std::ios::badbit);
+    {
+        RunFiles files;
+        files.create_output(folder / "a.seg", "a.seg", Dialect::Marker).writer().free({"new"});
+        EXPECT_EQ(message_of([&] { files.commit(console); }), "standard output: could not be written in full");
+    }
+    EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"a.seg"});
+    EXPECT_EQ(folder.read("a.seg"), "earlier report\r\n");
+}
+
+TEST(RunFiles, NoOutputTakesThePlaceOfAnInputOrAFolder) {
+    TempFolder folder;
+    folder.write("t1", "1\r\nweight\r\n");
+    std::filesystem::create_hard_link(folder / "t1", folder / "t1altQTL.out");
+    std::filesystem::create_directory(folder / "x.seg");
+    RunFiles files;
+    auto in = files.open_input(folder / "t1", "t1");
+    EXPECT_EQ(message_of([&] { files.create_output(folder / "t1", "t1", Dialect::Qtl); }),
+              "t1: is the input file t1 of this run; it is not written over");
+    EXPECT_EQ(message_of([&] { files.create_output(folder / "t1altQTL.out", "t1altQTL.out", Dialect::Qtl); }),
+              "t1altQTL.out: is the input file t1 of this run; it is not written over");
+    EXPECT_EQ(message_of([&] { files.create_output(folder / "x.seg", "x.seg", Dialect::Marker); }),
+              "x.seg: is a folder; the file cannot be written there");
+    EXPECT_EQ(folder.read("t1"), "1\r\nweight\r\n");
+    EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"t1", "t1altQTL.out", "x.seg/"}));
+}
+
+TEST(RunFiles, ASymbolicLinkIsFollowedAndADeviceWrittenDirectly) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "kept");
+    folder.write("kept/a.seg", "earlier report\r\n");
+    std::filesystem::create_symlink(folder / "kept" / "a.seg", folder / "a.seg");
+    std::filesystem::create_symlink("/dev/null", folder / "a.out");
+    std::ostringstream console;
+    {
+        RunFiles files;
+        files.create_output(folder / "a.seg", "a.seg", Dialect::Marker).writer().free({"new"});
+        files.create_output(folder / "a.out", "a.out", Dialect::Marker).writer().free({"discarded"});
+        files.commit(console);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "a.seg"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "a.out"));
+    EXPECT_EQ(folder.read("kept/a.seg"), " new\r\n");
+    EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"a.out", "a.seg", "kept/", "kept/a.seg"}));
+}
+
+// Writes a report larger than a file size limit of 4096 bytes and ends the
+// process with status 3 after printing the commit's message on stderr.
+[[noreturn]] void write_report_beyond_size_limit(const std::filesystem::path& folder) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    {
+        std::ostringstream console;
+        RunFiles files;
+        RecordWriter& w = files.create_output(folder / "abc.seg", "abc.seg", Dialect::Marker).writer();
+        for (int i = 0; i < 10000; ++i) w.free({"Parental phenotypes"});
+        std::cerr << message_of([&] { files.commit(console); });
+    }
+    std::exit(3);
+}
+
+TEST(RunFiles, AReportThatCannotBeWrittenInFullFailsTheRun) {
+    // A file size limit stands in for a full disk; in a child process, so
+    // that the limit holds for nothing else.
+    TempFolder folder;
+    folder.write("abc.seg", "earlier report\r\n");
+    EXPECT_EXIT(write_report_beyond_size_limit(folder.path()),
+        ::testing::ExitedWithCode(3), "^abc.seg: could not be written in full$");
+    EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"abc.seg"});
+    EXPECT_EQ(folder.read("abc.seg"), "earlier report\r\n");
+}
+
+TEST(InputFiles, RefusedWithTheCauseNamed) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "dir.loc");
+    EXPECT_EQ(message_of([&] { RunFiles().open_input(folder / "dir.loc", "dir.loc"); }),
+              "dir.loc: is a folder, not a file");
+    EXPECT_EQ(message_of([&] { RunFiles().open_input(folder / "none.loc", "none.loc"); }),
+              "none.loc: cannot open the file (it does not exist or cannot be read)");
+
+    const struct {
+        std::string text;
+        std::string message;  // reading the first two integers
+    } cases[] = {
+        {"\xEF\xBB\xBF" "2 3\r\n", "a.loc: line 1: the file begins with a byte-order mark; save it as plain text without one"},
+        {"\xFF\xFE" "2\0 3\0", "a.loc: line 1: the file begins with a byte-order mark; save it as plain text without one"},
+        {"2\r3\r", "a.loc: line 1: a carriage return without a line feed (CR-only line ends); save the file with LF or "
+                   "CR LF line ends"},
+        {"2\r\n3\r\n", "<no error>"},
+        {"2\n3", "<no error>"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        InputFile f(in, "a.loc");
+        EXPECT_EQ(message_of([&] {
+                      auto st = f.statement();
+                      st.integer("number of offspring");
+                      st.integer("number of markers");
+                  }),
+                  c.message)
+            << c.text;
+    }
+}
+
+TEST(Console, StemsWithControlCharactersAreRefused) {
+    const struct {
+        std::string answer;
+        std::string result;  // the stem, or the message
+    } cases[] = {
+        {std::string("t1\0z", 4), "console input: line 1: the file-name stem 't1\\x00z' holds a control character; a "
+                                  "file name cannot hold one"},
+        {"\x1b[2Jab", "console input: line 1: the file-name stem '\\x1b[2Jab' holds a control character; a file name "
+                      "cannot hold one"},
+        {"a\tb", "console input: line 1: the file-name stem 'a\\x09b' holds a control character; a file name cannot "
+                 "hold one"},
+        {"ab\x7f", "console input: line 1: the file-name stem 'ab\\x7f' holds a control character; a file name cannot "
+                   "hold one"},
+        {"segdemo\r", "segdemo "},          // a CR before the LF ends the line
+        {"abcdefgh\x01", "abcdefgh"},        // beyond the eighth character: not part of the stem
+        {"d\xc3\xa9mo", "d\xc3\xa9mo   "},  // UTF-8 letters are no control characters
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.answer + "\n");
+        std::ostringstream out;
+        Console console(in, out, Dialect::Marker);
+        std::string result;
+        const std::string message = message_of([&] { result = console.stem(); });
+        EXPECT_EQ(message == "<no error>" ? result : message, c.result);
+    }
+}
+
+TEST(Messages, ControlCharactersAreShownEscaped) {
+    EXPECT_EQ(std::string(InputError("a\x1b.loc", 3, "marker 'x\x1b[31my' and \x7f").what()),
+              "a\\x1b.loc: line 3: marker 'x\\x1b[31my' and \\x7f");
+    EXPECT_EQ(printable("\xc3\xa9t\xc3\xa9 \x01"), "\xc3\xa9t\xc3\xa9 \\x01");
 }
