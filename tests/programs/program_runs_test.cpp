@@ -217,4 +217,43 @@ TEST_F(ProgramRuns, NoReportIsWrittenOverAnInput) {
     EXPECT_EQ(differences(before, snapshot(folder.path())), "");
 }
 
+// An interrupt while the run waits for an answer, with the report of a
+// refused stem begun: the program ends by the signal and leaves nothing.
+TEST_F(ProgramRuns, AnInterruptedRunLeavesNoTemporaryFile) {
+    int to_program[2];
+    int from_program[2];
+    ASSERT_EQ(pipe(to_program), 0);
+    ASSERT_EQ(pipe(from_program), 0);
+    const std::string exe = std::string(SUITE_PROGRAMS_DIR) + "/qtlmodel";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.path().c_str()) != 0) _exit(126);
+        dup2(to_program[0], 0);
+        dup2(from_program[1], 1);
+        close(to_program[1]);
+        close(from_program[0]);
+        execl(exe.c_str(), "qtlmodel", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_program[0]);
+    close(from_program[1]);
+    // qtldemo.qua holds three traits: the stem is refused and asked again.
+    const std::string answers = "qtldemo\n2\n";
+    ASSERT_EQ(write(to_program[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    std::string console;
+    char buffer[256];
+    while (console.find("This program is for one trait at a time.") == std::string::npos) {
+        const ssize_t n = read(from_program[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << console;
+        console.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(to_program[1]);
+    close(from_program[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(differences(before, snapshot(folder.path())), "");
+}
+
 }  // namespace
