@@ -18,6 +18,10 @@ const textio::Layout kCombinationRow("A, 1X, 4I1, 2X, 4I1");
 const textio::Layout kText("1X, A");
 const textio::Layout kEstimateRow("1X, F5.3, 3F8.2, I4, F7.2");
 const textio::Layout kSummaryRow("10X, I3, 2X, F5.3, 3F8.2, F7.2");
+// The same records of a pair without offspring scored at both markers: the
+// reason text stands in place of r and of the chi-square, which have no value.
+const textio::Layout kEstimateRowNoData("1X, A, 3F8.2, I4, 2X, A");
+const textio::Layout kSummaryRowNoData("10X, I3, 2X, A, 3F8.2, 2X, A");
 const textio::Layout kChoice("1X, A, I4");
 
 constexpr double kHalf = 0.5;
@@ -207,12 +211,11 @@ std::string_view pair_status_text(PairStatus status) {
 PairResult analyse_phase_combinations(const std::array<ParentPhases, 2>& phases, std::string_view name1,
                                       std::string_view name2, const PairScoreTable& scores,
                                       const ClassSource& classes_of, textio::RecordWriter& report) {
+    // With no offspring scored at both markers (n = 0) every combination fits
+    // and keeps its records, with the reason text in place of r and the
+    // chi-square (see estimate_recombination_fraction); no phase is chosen.
     const int n = static_cast<int>(scores.size());
-    if (n == 0) {
-        report.free({pair_status_text(PairStatus::NoOffspring)});
-        report.empty();
-        return PairResult{PairStatus::NoOffspring, 0.0, 0.0};
-    }
+    const std::string_view no_data = pair_status_text(PairStatus::NoOffspring);
 
     const PairPatternTable patterns = tally_pair_patterns(scores);
     std::vector<int> masks;
@@ -238,7 +241,10 @@ PairResult analyse_phase_combinations(const std::array<ParentPhases, 2>& phases,
             summary.push_back(SummaryEntry{static_cast<int>(p1), static_cast<int>(p2), e});
             report.empty();
             report.fixed(kText, {"MLE      L1      L0      LOD   DF   Chi^2"});
-            report.fixed(kEstimateRow, {e.r, e.l1, e.l0, e.lod, classes.size() - 1, e.chi_square});
+            if (n == 0)
+                report.fixed(kEstimateRowNoData, {no_data, e.l1, e.l0, e.lod, classes.size() - 1, no_data});
+            else
+                report.fixed(kEstimateRow, {e.r, e.l1, e.l0, e.lod, classes.size() - 1, e.chi_square});
             report.empty();
         }
     }
@@ -265,13 +271,18 @@ PairResult analyse_phase_combinations(const std::array<ParentPhases, 2>& phases,
     report.fixed(kText, {"Configuration MLE      L1      L0      LOD   Chi^2"});
     for (std::size_t i = 0; i < std::min<std::size_t>(3, count); ++i) {
         const int entry = order[i];
-        report.fixed(kSummaryRow, {entry + 1, sorted_r[i], summary[static_cast<std::size_t>(entry)].estimate.l1,
-                                   sorted_l0[i], sorted_lod[i], sorted_chi[i]});
+        const double l1 = summary[static_cast<std::size_t>(entry)].estimate.l1;
+        if (n == 0)
+            report.fixed(kSummaryRowNoData, {entry + 1, no_data, l1, sorted_l0[i], sorted_lod[i], no_data});
+        else
+            report.fixed(kSummaryRow, {entry + 1, sorted_r[i], l1, sorted_l0[i], sorted_lod[i], sorted_chi[i]});
     }
 
     const int chosen = choose_summary_entry(summary, order);
     if (chosen < 0) {
-        const PairStatus status = count == 0 ? PairStatus::NoCompatiblePhase : PairStatus::NoPhaseAtMostHalf;
+        const PairStatus status = n == 0       ? PairStatus::NoOffspring
+                                  : count == 0 ? PairStatus::NoCompatiblePhase
+                                               : PairStatus::NoPhaseAtMostHalf;
         write_not_estimated(report, status);
         return PairResult{status, 0.0, 0.0};
     }

@@ -47,7 +47,8 @@ RecombinationEstimate estimate_recombination_fraction(int n, std::span<const int
                                                       const PairClassTable& classes, int max_iterations) {
     RecombinationEstimate e;
     if (n <= 0) {
-        e.r = 0.5;
+        e.r = RecombinationEstimate::kUndefined;
+        e.chi_square = RecombinationEstimate::kUndefined;
         return e;
     }
 

@@ -8,6 +8,7 @@
 // than the single-precision 1e-5.
 #pragma once
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -23,11 +24,13 @@ namespace pairwise {
 constexpr int kMaxEmIterations = 100000;
 
 struct RecombinationEstimate {
-    double r = 0.0;           // the estimate; may exceed 0.5 (up to 1)
+    static constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+
+    double r = 0.0;           // the estimate; may exceed 0.5 (up to 1); kUndefined when n = 0
     double l1 = 0.0;          // log10 likelihood at r
     double l0 = 0.0;          // log10 likelihood at 0.5
     double lod = 0.0;         // l1 - l0
-    double chi_square = 0.0;  // Pearson's, over all classes
+    double chi_square = 0.0;  // Pearson's, over all classes; kUndefined when n = 0
     int iterations = 0;
     bool converged = true;    // false only when the iteration cap stopped it
 };
@@ -40,7 +43,10 @@ std::vector<double> pair_class_probabilities(const PairClassTable& classes, doub
 // Terms whose limit is 0 are left out rather than evaluated as 0/0 or
 // 0 x log 0: a class without offspring adds nothing to the update or to L1
 // and L0, and adds n P(c | r) to the chi-square (nothing when that is 0).
-// With n = 0 there is no information: r = 0.5 and all statistics 0.
+// With n = 0 there is no data: the first update is 0 / 0, so r is
+// kUndefined, and so is the chi-square, every term of which divides by an
+// expected count n P(c | r) of 0. L1 and L0 sum over the offspring, none, so
+// they are 0 (no observation has likelihood 1 at every r), and so is the LOD.
 RecombinationEstimate estimate_recombination_fraction(int n, std::span<const int> observed,
                                                       const PairClassTable& classes,
                                                       int max_iterations = kMaxEmIterations);

@@ -22,6 +22,13 @@ std::string_view no_fit_reason(FitStatus status) {
 namespace {
 constexpr double kLog10E = 0.4342944819032518;
 
+// W adds up pattern probabilities that come to 1 for every offspring taking
+// part, so W - p is a whole number up to the rounding of that sum (at most
+// about one ulp of W per row: below 1e-12 of W for thousands of rows), while
+// a whole W - p of 1 or more is at least 1/W. A W - p within this share of W
+// is rounding of 0.
+constexpr double kRoundingOfW = 1e-9;
+
 FitStatistics undefined_fit(FitStatus status, int p, double weight_sum) {
     FitStatistics out;
     out.status = status;
@@ -148,7 +155,7 @@ FitStatistics WeightedRegression::weighted_regression_fit(const PositionRows& ro
 
     if (n == 0) return undefined_fit(FitStatus::no_data, p, w_sum);
     const double dfe = w_sum - p;
-    if (!(dfe > 0.0)) return undefined_fit(FitStatus::too_few_individuals, p, w_sum);
+    if (!(dfe > kRoundingOfW * w_sum)) return undefined_fit(FitStatus::too_few_individuals, p, w_sum);
 
     const auto fitted = [this, p](int r) {
         const double* x = &design_.values[static_cast<std::size_t>(r) * DesignMatrix::kColumns];

@@ -33,7 +33,7 @@ namespace qtl_regression {
 enum class FitStatus {
     ok,
     no_data,               // no row of positive weight: nobody takes part
-    too_few_individuals,   // W - p <= 0: no degrees of freedom for the error
+    too_few_individuals,   // W - p <= 0, rounding counted as 0: no degrees of freedom for the error
     no_residual_variance,  // the error variance of a fit is 0 (a constant trait, a perfect fit)
     not_a_number,          // a variance or log-likelihood that is not a finite number
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -182,6 +183,75 @@ TEST_F(PairwiseProgram, OneMarkerEndsWithTheHeading) {
                                              }) + kMarkerA +
                                                  crlf({"", " Pairwise analyses"}));
     EXPECT_EQ(read_file(folder / "one.pwd"), crlf({" Name = one     "}));
+}
+
+// mA is scored in offspring 1 to 8 only and mB in 9 to 16 only, each with its
+// band in 4 of its 8 (kept as simplex from parent 1, as mA of tiny.loc): no
+// offspring is scored at both, n = 0. Every combination fits all of its (no)
+// offspring and keeps its records. The EM estimate's first step is 0 / (4 x
+// 0): r has no value. L1 and L0 sum log10 probabilities over the offspring:
+// over none, so 0 (the likelihood of no observation is 1 at every r), and the
+// LOD is 0. DF is the number of classes less 1: 4 classes in either phase.
+// Every chi-square term divides by an expected count n P(c | r) = 0: no
+// value. All L1 are equal, so the summary keeps the entry order; no entry has
+// an r at most 0.5, so no phase is chosen.
+TEST_F(PairwiseProgram, PairWithoutOffspringScoredAtBothKeepsItsRecords) {
+    folder.write("apart.loc", "16 2\n"
+                              "mA 1\n1 0  1 0 1 0 1 0 1 0  9 9 9 9 9 9 9 9\n"
+                              "mB 1\n1 0  9 9 9 9 9 9 9 9  1 0 1 0 1 0 1 0\n");
+    run("apart\n");
+    const std::string why = "No offspring scored at both markers: pair not estimated";
+    const std::string estimate = " " + why + "    0.00    0.00    0.00   3  " + why;
+    const std::string entry = "  " + why + "    0.00    0.00    0.00  " + why;
+    const std::vector<std::string> pair = {
+        " Pairwise analyses",
+        kRule,
+        "",
+        n20("mA") + "   " + n20("mB"),
+        "",
+        kKeptHeading,
+        n20("mA") + "  1000  0000   0.91303",
+        n20("mB") + "  1000  0000   0.91303",
+        "",
+        " The number of P1 phases:  2",
+        n20("mA") + " 1000",
+        n20("mB") + " 1000",
+        n20("mA") + " 1000",
+        n20("mB") + " 0001",
+        "",
+        " The number of P2 phases:  1",
+        n20("mA") + " 0000",
+        n20("mB") + " 0000",
+        "",
+        " The configuration:   1",
+        n20("mA") + " 1000  0000",
+        n20("mB") + " 1000  0000",
+        "",
+        " MLE      L1      L0      LOD   DF   Chi^2",
+        estimate,
+        "",
+        " The configuration:   2",
+        n20("mA") + " 1000  0000",
+        n20("mB") + " 0001  0000",
+        "",
+        " MLE      L1      L0      LOD   DF   Chi^2",
+        estimate,
+        "",
+        " Summary of configurations",
+        " Configuration MLE      L1      L0      LOD   Chi^2",
+        "            1" + entry,
+        "            2" + entry,
+        "",
+        " " + why,
+        "",
+    };
+    const auto records = test_support::split_records(read_file(folder / "apart.out"));
+    const auto start = std::find(records.begin(), records.end(), pair.front());
+    EXPECT_EQ(std::vector<std::string>(start, records.end()), pair);
+    EXPECT_EQ(read_file(folder / "apart.pwd"), crlf({
+                                                   " Name = apart   ",
+                                                   " " + n20("mA") + "  " + n20("mB") + "  " + why,
+                                               }));
 }
 
 TEST_F(PairwiseProgram, MissingFileEndsBeforeOutputsAreOpened) {

@@ -87,14 +87,16 @@ TEST_F(SimplexPair, RepulsionClimbsTowardsOne) {
     EXPECT_NEAR(e.l1, 10 * std::log10(1.0 / 6) + 90 * std::log10(1.0 / 3), 5e-3);
 }
 
-TEST_F(SimplexPair, NoOffspringGivesNoLinkageAndZeroStatistics) {
+TEST_F(SimplexPair, NoOffspringLeavesRAndChiSquareWithoutValue) {
+    // r = 0 / 0 from the first step, and every chi-square term divides by an
+    // expected count of 0; the log-likelihoods of no observation are 0.
     const std::vector<int> observed = {0, 0, 0, 0};
     const auto e = estimate_recombination_fraction(0, observed, coupling);
-    EXPECT_EQ(e.r, 0.5);
+    EXPECT_TRUE(std::isnan(e.r));
+    EXPECT_TRUE(std::isnan(e.chi_square));
     EXPECT_EQ(e.l1, 0.0);
     EXPECT_EQ(e.l0, 0.0);
     EXPECT_EQ(e.lod, 0.0);
-    EXPECT_EQ(e.chi_square, 0.0);
     EXPECT_EQ(e.iterations, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -245,6 +246,49 @@ TEST(WeightedRegression, FitsWithoutAResultSayWhy) {
         EXPECT_TRUE(std::isnan(fit.log_likelihood)) << c.what;
         EXPECT_TRUE(std::isnan(fit.lod)) << c.what;
     }
+}
+
+TEST(WeightedRegression, ErrorDegreesOfFreedomAtRoundingLevelAreNone) {
+    // Every offspring carries three patterns of probabilities 2/10, 4/10 and
+    // 4/10, which add up to 1 exactly; their doubles, summed row by row as
+    // W is, exceed the count of offspring by rounding only.
+    const std::vector<std::string> pairs{"12", "13", "14", "23", "24", "34"};
+    const auto offspring = [&](int count) {
+        std::vector<Offspring> data;
+        for (int i = 0; i < count; ++i) {
+            const auto pair = [&](int k) { return pairs[static_cast<std::size_t>((i + k) % 6)]; };
+            data.push_back({static_cast<double>(i * i % 5), {{pair(0), 2 / 10.0}, {pair(1), 4 / 10.0}, {pair(3), 4 / 10.0}}});
+        }
+        return data;
+    };
+    const auto summed = [](const std::vector<Offspring>& data) {
+        double w = 0.0;
+        for (const auto& o : data)
+            for (const auto& row : o.rows) w += row.weight;
+        return w;
+    };
+
+    // Six offspring under model 0's six coefficients: W - p = 0 in exact
+    // arithmetic, a few ulps above 0 in doubles. No fit.
+    const auto six = offspring(6);
+    const double w6 = summed(six);
+    ASSERT_GT(w6, 6.0);
+    ASSERT_LE(w6 - 6.0, 4 * std::numeric_limits<double>::epsilon() * 6.0);
+    WeightedRegression regression(7);
+    const auto none = regression.weighted_regression_fit(make_rows(six), 0);
+    EXPECT_EQ(none.weight_sum, w6);
+    EXPECT_EQ(none.status, FitStatus::too_few_individuals);
+    EXPECT_TRUE(std::isnan(none.error_mean_square));
+    EXPECT_TRUE(std::isnan(none.log_likelihood));
+
+    // A seventh offspring gives one honest degree of freedom: a fit.
+    const auto seven = offspring(7);
+    ASSERT_GT(summed(seven), 7.0);
+    const auto fit = regression.weighted_regression_fit(make_rows(seven), 0);
+    ASSERT_TRUE(fit.defined());
+    EXPECT_NEAR(fit.weight_sum - 6.0, 1.0, 1e-12);
+    EXPECT_TRUE(std::isfinite(fit.error_mean_square));
+    EXPECT_GT(fit.error_mean_square, 0.0);
 }
 
 TEST(WeightedRegression, AnOffspringWhoseDensitiesUnderflowKeepsAFiniteLogLikelihood) {
