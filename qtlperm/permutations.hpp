@@ -98,7 +98,7 @@ struct PermutationInput {
     qtl_regression::ConfigurationStore store;
     std::vector<double> values;  // the first trait, one value per offspring
 };
-using TraitReader = qtlprob::TraitValues (*)(textio::InputFile&, int);
+using TraitReader = qtlprob::TraitValues (*)(textio::InputFile&, int, std::string_view);
 PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
                                         TraitReader read_traits);
 
