@@ -1,4 +1,5 @@
 // Linkage map reader, trait readers and the configuration file.
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -363,6 +364,26 @@ TEST(ConfigurationFile, ReaderRefusesDamagedFiles) {
     }
     test_support::TempFolder folder;
     EXPECT_THROW(qtlprob::read_configuration_file(folder.path()), textio::InputError);
+}
+
+// Offspring without configurations hold no presence flags: the reader's
+// work follows the records, not the product of the loci and the offspring
+// (4 x 200000 x 200000 empty steps would take minutes).
+TEST(ConfigurationFile, OffspringWithoutConfigurationsTakeNoStepPerLocus) {
+    constexpr int kCount = 200000;
+    std::string text = std::to_string(kCount) + " " + std::to_string(kCount) + "\n";
+    for (int m = 0; m < kCount; ++m) text += "0.0\n";
+    for (int i = 0; i < kCount; ++i) text += "0\n";
+    std::istringstream in(text);
+    textio::InputFile file(in, "tempqtl/test.txt");
+    const auto start = std::chrono::steady_clock::now();
+    const auto store = qtlprob::read_configuration_file(file);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 30.0);
+    EXPECT_EQ(store.offspring, kCount);
+    EXPECT_EQ(store.loci, kCount);
+    EXPECT_EQ(store.configurations.size(), static_cast<std::size_t>(kCount));
+    EXPECT_TRUE(store.configurations.back().empty());
 }
 
 // A count far beyond what the file holds ends the read at the end of the
