@@ -34,7 +34,8 @@ struct RunOptions {
     // are drawn; none (the programs' own runs): the generator seeds itself
     // from the clock, so every run draws other permutations.
     std::optional<std::uint64_t> seed;
-    // Threads for the fits: 0 one per core. The output does not depend on it.
+    // Threads for the fits: 0 one per CPU the process may use (see
+    // fit_threads). The output does not depend on it.
     int threads = 0;
 };
 
