@@ -184,7 +184,8 @@ std::optional<std::string> own_cgroup(std::string_view controller) {
 // `mount` and the folders of `cgroup` (a path such as "/a/b") below it that
 // exist: mount/a/b, mount/a and mount. A cgroup outside the mount's view
 // (inside a container) leaves the mount itself.
-std::vector<std::filesystem::path> cgroup_folders(const std::filesystem::path& mount, const std::optional<std::string>& cgroup) {
+std::vector<std::filesystem::path> cgroup_folders(const std::filesystem::path& mount,
+                                                  const std::optional<std::string>& cgroup) {
     std::vector<std::filesystem::path> folders;
     std::error_code ignored;
     if (!std::filesystem::is_directory(mount, ignored)) return folders;
