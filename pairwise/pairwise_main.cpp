@@ -108,8 +108,7 @@ int pairwise_main(std::istream& in, std::ostream& out, const std::filesystem::pa
     report.free({"Pairwise analyses"});
     results.free({"Name = ", stem});
 
-    PairScoreTable pair_scores;
-    pair_scores.reserve(static_cast<std::size_t>(n_all));
+    PairScoreTable pair_scores;  // grows with the first pair's rows, then keeps its room
     for (int i = 0; i < markers; ++i) {
         const auto& name_i = scores.names[static_cast<std::size_t>(i)];
         const auto& kept_i = kept[static_cast<std::size_t>(i)];

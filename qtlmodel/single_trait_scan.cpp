@@ -59,7 +59,8 @@ int single_trait_scan_main(std::istream& in, std::ostream& out, const std::files
         model = ask_model(console);
         ScanInputFiles files = open_scan_inputs(folder, stem, run);
         store = qtlprob::read_configuration_file(*files.configurations);
-        qtlprob::SingleTraitReading reading = qtlprob::read_qtlmodel_traits(*files.traits, store.offspring);
+        qtlprob::SingleTraitReading reading = qtlprob::read_qtlmodel_traits(
+            *files.traits, store.offspring, qtlprob::configuration_file_display_name());
         if (!reading.more_than_one_trait) {
             traits = std::move(reading.traits);
             break;

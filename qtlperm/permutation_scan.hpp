@@ -11,6 +11,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "qtl_regression/map_scan.hpp"
 #include "qtl_regression/position_rows.hpp"
@@ -30,9 +32,28 @@ namespace qtlperm {
 using PermutationFits = std::function<void(int permutation, int position, qtl_regression::WeightedRegression& regression,
                                            const qtl_regression::PositionRows& rows)>;
 
-// The number of threads a run uses: `requested`, or one per core when it is
-// 0, at least 1 and at most one per permutation.
+// The number of threads a run uses: `requested`, or when it is 0 one per CPU
+// the process may use (usable_cpus), at least 1 and at most one per
+// permutation.
 int fit_threads(int requested, int permutations);
+
+// The CPUs the process may use: those of its CPU affinity, and no more than
+// its cgroup CPU quota allows (cgroup_cpu_limit); at least 1.
+int usable_cpus();
+
+// The CPUs the cgroup CPU quota of the process allows, from the cgroup v2
+// file cpu.max or the cgroup v1 files cpu.cfs_quota_us and cpu.cfs_period_us
+// of its cgroup and of the cgroups above it (the smallest); none when no
+// quota is set or none can be read.
+std::optional<int> cgroup_cpu_limit();
+
+// The CPUs a quota of `quota` microseconds of CPU time per `period`
+// microseconds allows, rounded up to whole CPUs, at least 1. The contents of
+// cpu.max ("<quota> <period>", or "max <period>" for no limit), and of
+// cpu.cfs_quota_us ("-1" for no limit) and cpu.cfs_period_us. None for no
+// limit and for contents that do not read as a quota.
+std::optional<int> cpus_of_cpu_max(std::string_view cpu_max);
+std::optional<int> cpus_of_cfs_quota(std::string_view quota_us, std::string_view period_us);
 
 // Scans `scan` for every permutation of `traits`, with `threads` threads
 // (see fit_threads). Console: per position and permutation the records

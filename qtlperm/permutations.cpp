@@ -85,7 +85,8 @@ PermutationInput read_permutation_input(const std::filesystem::path& folder, con
     qtlmodel::ScanInputFiles files = qtlmodel::open_scan_inputs(folder, stem, run);
     PermutationInput input;
     input.store = qtlprob::read_configuration_file(*files.configurations);
-    qtlprob::TraitValues traits = read_traits(*files.traits, input.store.offspring);
+    qtlprob::TraitValues traits = read_traits(*files.traits, input.store.offspring,
+                                                 qtlprob::configuration_file_display_name());
     input.values = std::move(traits.values.front());
     return input;
 }

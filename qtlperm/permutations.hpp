@@ -34,7 +34,8 @@ struct RunOptions {
     // are drawn; none (the programs' own runs): the generator seeds itself
     // from the clock, so every run draws other permutations.
     std::optional<std::uint64_t> seed;
-    // Threads for the fits: 0 one per core. The output does not depend on it.
+    // Threads for the fits: 0 one per CPU the process may use (see
+    // fit_threads). The output does not depend on it.
     int threads = 0;
 };
 
@@ -98,7 +99,7 @@ struct PermutationInput {
     qtl_regression::ConfigurationStore store;
     std::vector<double> values;  // the first trait, one value per offspring
 };
-using TraitReader = qtlprob::TraitValues (*)(textio::InputFile&, int);
+using TraitReader = qtlprob::TraitValues (*)(textio::InputFile&, int, std::string_view);
 PermutationInput read_permutation_input(const std::filesystem::path& folder, const std::string& stem,
                                         TraitReader read_traits, textio::RunFiles& files);
 // The same, outside a program run (benchmarks).

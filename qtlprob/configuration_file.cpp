@@ -77,10 +77,15 @@ qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in
         counts.push_back(n);
     }
     store.configurations.resize(store.offspring);
+    // Only offspring with configurations have flags: the loops below visit
+    // them alone, so that their steps follow the records read.
+    std::vector<int> configured;
+    for (int i = 0; i < store.offspring; ++i)
+        if (counts[i] > 0) configured.push_back(i);
 
     for (int k = 0; k < 4; ++k)
         for (int m = 0; m < store.loci; ++m)
-            for (int i = 0; i < store.offspring; ++i) {
+            for (int i : configured) {
                 auto& list = store.configurations[i];
                 for (int c = 0; c < counts[i]; ++c) {
                     // The item's description is built only for a message: the
@@ -106,7 +111,7 @@ qtl_regression::ConfigurationStore read_configuration_file(textio::InputFile& in
                 }
             }
 
-    for (int i = 0; i < store.offspring; ++i) {
+    for (int i : configured) {
         auto& list = store.configurations[i];
         for (int c = 0; c < counts[i]; ++c) {
             auto st = in.statement();

@@ -84,7 +84,7 @@ int qtl_probabilities_main(std::istream& in, std::ostream& out, const std::files
     textio::RecordWriter& trace = trace_file.writer();
 
     const segregation::MarkerScores scores = segregation::read_marker_score_file(*loc_file, report);
-    const TraitValues traits = read_qtlprob_traits(*qua_file, scores.offspring);
+    const TraitValues traits = read_qtlprob_traits(*qua_file, scores.offspring, loc_name);
     const LinkageMap map = read_linkage_map(*map_file);
     check_map_matches_scores(map, scores, map_name, loc_name);
 

@@ -2,6 +2,7 @@
 #include "segregation/marker_score_file.hpp"
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -34,6 +35,28 @@ void check_duplicate_band(std::vector<std::array<int, 8>>& block, int marker, in
     }
 }
 
+// Reads the scores of the file's first band, which back the offspring count:
+// each of the `n` offspring must get a value from the file (a repeat count
+// gives several). A slash or a null value leaves an offspring without one
+// and ends the read at once, so that a short record cannot stand for a huge
+// count.
+void read_backing_scores(textio::InputFile& in, textio::InputFile::Statement& group, int n, const std::string& what,
+                         const std::string& band, std::vector<int>& values) {
+    // Left in place when the file gives no value. A score that reads as this
+    // number lies far outside the range of int and is refused either way.
+    constexpr long long kNoValue = std::numeric_limits<long long>::min();
+    for (int i = 0; i < n; ++i) {
+        long long score = kNoValue;
+        group.get(score, what);
+        if (score == kNoValue)
+            in.fail("the scores of " + band + " stop before offspring " + text_of(i + 1) + " of " + text_of(n) +
+                    " (a slash or a null value): the first band of the file must score every offspring");
+        if (score < std::numeric_limits<int>::min() || score > std::numeric_limits<int>::max())
+            in.fail("integer out of range for " + what);
+        values.push_back(static_cast<int>(score));
+    }
+}
+
 }  // namespace
 
 MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter& notes) {
@@ -48,6 +71,11 @@ MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter&
     if (file.markers < 0) in.fail("negative number of markers: " + text_of(file.markers));
     const int n = file.offspring;
 
+    // The offspring count is taken on trust only once a band has given every
+    // offspring a score: the first band of the file must do so. Until then
+    // nothing is sized from the count, and markers without bands wait
+    // without their (all-zero) blocks.
+    bool backed = n == 0;
     try {
         std::vector<int> values;
         for (int m = 0; m < file.markers; ++m) {
@@ -78,18 +106,28 @@ MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter&
                     group.get(phenotype1[b], "phenotype of parent 1 for " + band);
                     group.get(phenotype2[b], "phenotype of parent 2 for " + band);
                     const std::string what = "offspring score for " + band;
-                    for (int i = 0; i < n; ++i) {
-                        int score = 0;
-                        group.get(score, what);
-                        values.push_back(score);
+                    if (backed) {
+                        for (int i = 0; i < n; ++i) {
+                            int score = 0;
+                            group.get(score, what);
+                            values.push_back(score);
+                        }
+                    } else {
+                        read_backing_scores(in, group, n, what, band, values);
                     }
                     group.end();
+                }
+                if (!backed) {
+                    // The markers before this one have no band: their blocks
+                    // hold only zeros.
+                    file.scores.resize(static_cast<std::size_t>(m) * static_cast<std::size_t>(n));
+                    backed = true;
                 }
                 if (block.empty()) block.resize(static_cast<std::size_t>(n));
                 for (int i = 0; i < n; ++i) block[i][b] = values[i];
                 if (b > 0) check_duplicate_band(block, m, b, notes);
             }
-            if (block.empty()) block.resize(static_cast<std::size_t>(n));
+            if (backed && block.empty()) block.resize(static_cast<std::size_t>(n));
 
             file.names.push_back(textio::pad(name, 20));
             file.band_counts.push_back(bands);
@@ -101,6 +139,9 @@ MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter&
         in.fail("too many offspring (" + text_of(n) + ") and markers (" + text_of(file.markers) +
                 ") to hold in memory");
     }
+    if (!backed)
+        in.fail("the file ends before the scores of its " + text_of(n) + " offspring (" +
+                (file.markers == 0 ? "it holds no marker" : "no marker has a band") + ")");
     return file;
 }
 

@@ -35,7 +35,11 @@ struct MarkerScores {
 // Reads the whole file. Duplicate-band notes ("For locus ", m, " band ", b,
 // " is the same as band ", b') go to `notes` as free-format records in the
 // writer's dialect. Throws textio::InputError on a short or malformed file
-// and on a marker with more than 8 bands (the tables hold 8).
+// and on a marker with more than 8 bands (the tables hold 8). A positive
+// offspring count must be backed by the scores: the first band of the file
+// gives every offspring a value (a slash or a null value among its scores is
+// refused), and a file without any band is refused at its end. Nothing is
+// sized from the count before that first band has been read.
 MarkerScores read_marker_score_file(textio::InputFile& in, textio::RecordWriter& notes);
 
 // The "Parental phenotypes" block: its heading, an empty record and one

@@ -376,6 +376,24 @@ TEST(MarkerGroupingMain, ShortFileNamesTheFile) {
         textio::InputError);
 }
 
+// A 14-byte file claiming 2^31 - 1 offspring and no marker ends the run at
+// once with the reader's message, before any table is sized from the count.
+TEST(MarkerGroupingMain, OffspringCountWithoutScoresEndsTheRun) {
+    TempFolder folder;
+    folder.write("huge.loc", "2147483647 0\r\n");
+    std::istringstream in("huge\nn\nn\n");
+    std::ostringstream out;
+    try {
+        marker_grouping_main(in, out, folder.path());
+        FAIL() << "no error";
+    } catch (const textio::InputError& e) {
+        EXPECT_EQ(e.file(), "huge.loc");
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_NE(e.reason().find("the file ends before the scores of its 2147483647 offspring"), std::string::npos)
+            << e.what();
+    }
+}
+
 // A parent showing five bands lies outside the marker model: the marker is
 // of class other without configuration and the run goes on.
 TEST(MarkerGroupingMain, MarkerOutsideTheModelIsOtherWithoutConfiguration) {

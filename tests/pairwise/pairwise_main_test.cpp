@@ -276,6 +276,25 @@ TEST_F(PairwiseProgram, ShortFileLeavesNoResults) {
     EXPECT_FALSE(fs::exists(folder / "short.pwd"));
 }
 
+// Counts that no score backs end the run at once, with the reader's message
+// naming the file, before any table is sized from them.
+TEST_F(PairwiseProgram, OffspringCountWithoutScoresEndsTheRun) {
+    for (const char* text : {"2147483647 0\r\n", "2147483647 2\r\na 0\r\nb 0\r\n"}) {
+        folder.write("huge.loc", text);
+        std::istringstream in("huge\n");
+        std::ostringstream out;
+        try {
+            pairwise_main(in, out, folder.path());
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const textio::InputError& e) {
+            EXPECT_EQ(e.file(), "huge.loc");
+            EXPECT_NE(e.reason().find("the file ends before the scores of its 2147483647 offspring"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(PairwiseKeep, PosteriorOfExactlyOneTenthIsKept) {
     std::vector<marker_model::MarkerConfiguration> returned(4);
     returned[0].posterior = std::nextafter(0.1, 0.0);

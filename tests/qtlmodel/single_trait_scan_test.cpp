@@ -192,7 +192,6 @@ TEST(Qtlmodel, ReadsTheTraitFileForTheConfigurationFilesOffspring) {
     std::string text = "1\r\nAVeryLongTraitName\r\n";
     for (std::size_t i = 0; i < kTrait.size(); ++i)
         text += std::to_string(i + 1) + " " + std::to_string(kTrait[i]) + " 999 ignored\r\n";
-    text += "not read at all\r\n";
     folder.write("long.qua", text);
     const ProgramRun run = run_qtlmodel(folder, "long\n1\n");
     EXPECT_EQ(run.console[2], "Call weighted regression for trait    1  AVeryLongT");
@@ -261,6 +260,9 @@ TEST(Qtlmodel, RefusesMissingAndShortInputsWithoutAReport) {
         {"no configuration file", false, "1\nT\n1 1\n", "test.txt"},
         {"too few offspring", true, "1\nT\n1 1\n2 2\n", "short.qua"},
         {"identifier not a number", true, "1\nT\nx 1\n", "short.qua"},
+        {"more offspring than the configuration file", true,
+         "1\nT\n1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n9 9\n10 10\n11 11\n12 12\n\n",
+         "short.qua: line 14: the file holds 12 offspring but tempqtl/test.txt has 10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

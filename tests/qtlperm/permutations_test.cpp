@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "../qtlmodel/scan_fixture.hpp"
 #include "numerics/numerics.hpp"
+#include "qtlperm/permutation_scan.hpp"
 
 namespace {
 
@@ -174,5 +182,91 @@ TEST(DrawPermutations, RearrangesTheValuesWithRnper) {
     }
     EXPECT_LT(unchanged, 5);  // 1 in 5040 each
 }
+
+}  // namespace
+
+// --- the number of threads --------------------------------------------------
+
+namespace {
+
+// cgroup quota contents: quota and period in microseconds; the CPUs allowed
+// are quota / period rounded up, at least 1; no limit for "max" or -1.
+TEST(FitThreads, QuotaContentsGiveWholeCpus) {
+    struct Case {
+        const char* cpu_max;
+        std::optional<int> cpus;
+    };
+    const std::vector<Case> v2{
+        {"max 100000\n", std::nullopt}, {"150000 100000\n", 2}, {"100000 100000", 1}, {"200000 100000", 2},
+        {"200001 100000", 3},           {"1000 100000", 1},    {"400000 50000", 8},  {"", std::nullopt},
+        {"150000", std::nullopt},       {"150000 0", std::nullopt}, {"0 100000", std::nullopt},
+        {"1.5 1", std::nullopt},        {"9223372036854775807 1", std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : v2) EXPECT_EQ(qtlperm::cpus_of_cpu_max(c.cpu_max), c.cpus) << '"' << c.cpu_max << '"';
+
+    struct V1Case {
+        const char* quota;
+        const char* period;
+        std::optional<int> cpus;
+    };
+    const std::vector<V1Case> v1{
+        {"-1\n", "100000\n", std::nullopt}, {"300000\n", "100000\n", 3}, {"150000", "100000", 2},
+        {"50000", "100000", 1},             {"x", "100000", std::nullopt}, {"100000", "", std::nullopt},
+    };
+    for (const auto& c : v1)
+        EXPECT_EQ(qtlperm::cpus_of_cfs_quota(c.quota, c.period), c.cpus) << c.quota << " / " << c.period;
+}
+
+#ifdef __linux__
+// The CPUs of the calling thread's affinity mask, in order.
+std::vector<int> allowed_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+// The thread count a run takes when its thread may use only the first
+// `count` CPUs it is allowed now. The affinity is changed in a thread made
+// for it alone (a thread's own mask), so neither this process's other
+// threads nor other tests see it.
+struct Limited {
+    int usable = 0;
+    int threads = 0;
+    int requested_three = 0;
+};
+Limited under_affinity(const std::vector<int>& cpus, std::size_t count) {
+    Limited seen;
+    std::thread([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (std::size_t k = 0; k < count; ++k) CPU_SET(cpus[k], &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+        seen.usable = qtlperm::usable_cpus();
+        seen.threads = qtlperm::fit_threads(0, 100);
+        seen.requested_three = qtlperm::fit_threads(3, 100);
+    }).join();
+    return seen;
+}
+
+TEST(FitThreads, NoMoreThreadsThanTheCpusOfTheAffinity) {
+    const std::vector<int> cpus = allowed_cpus();
+    ASSERT_FALSE(cpus.empty());
+    const Limited one = under_affinity(cpus, 1);
+    EXPECT_EQ(one.usable, 1);
+    EXPECT_EQ(one.threads, 1);
+    EXPECT_EQ(one.requested_three, 3);  // a count asked for is kept (the tests' runs)
+    if (cpus.size() < 3) GTEST_SKIP() << "fewer than 3 CPUs allowed";
+    const Limited three = under_affinity(cpus, 3);
+    const int expected = std::min(3, qtlperm::cgroup_cpu_limit().value_or(3));
+    EXPECT_EQ(three.usable, expected);
+    EXPECT_EQ(three.threads, expected);
+    // One thread per permutation at most.
+    EXPECT_EQ(qtlperm::fit_threads(0, 1), 1);
+}
+#endif
 
 }  // namespace

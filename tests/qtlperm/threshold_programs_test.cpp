@@ -332,7 +332,7 @@ TEST(Qtlperm, AsksAgainForAModelOutsideZeroToTen) {
 TEST(PermutationPrograms, ReadTheFirstTraitOfAFileOfSeveral) {
     TempFolder folder;
     write_four_offspring(folder);
-    folder.write("three.qua", "3\r\nFirst Second Third\r\n1 1 7 7\r\n2 2 8 8\r\n3 10 9 9\r\n4 11 6 6\r\nextra\r\n");
+    folder.write("three.qua", "3\r\nFirst Second Third\r\n1 1 7 7\r\n2 2 8 8\r\n3 10 9 9\r\n4 11 6 6\r\n");
     EXPECT_EQ(run_program(Program::perm, folder, "three\n1\n", 1, "three").report,
               run_program(Program::perm, folder, "fixture\n1\n").report);
     EXPECT_EQ(run_program(Program::permall, folder, "three\n", 1, "three").report,
@@ -365,6 +365,8 @@ TEST(PermutationPrograms, RefuseMissingAndShortInputsWithoutTouchingTheReport) {
         {"no configuration file", false, "1\nT\n1 1\n", "test.txt"},
         {"too few offspring", true, "1\nT\n1 1\n2 2\n", "fixture.qua"},
         {"a value that is not a number", true, "1\nT\n1 1\n2 2\n3 x\n4 4\n", "fixture.qua"},
+        {"more offspring than the configuration file", true, "1\nT\n1 1\n2 2\n3 3\n4 4\n5 5\n",
+         "fixture.qua: line 7: the file holds 5 offspring but tempqtl/test.txt has 4"},
     };
     for (Program program : {Program::perm, Program::permall}) {
         for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 // Linkage map reader, trait readers and the configuration file.
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,7 +113,7 @@ TEST(LinkageMap, RefusesWhatTheModelCannotHold) {
 qtlprob::TraitValues read_traits(const std::string& text, int offspring) {
     std::istringstream in(text);
     textio::InputFile file(in, "x.qua");
-    return qtlprob::read_qtlprob_traits(file, offspring);
+    return qtlprob::read_qtlprob_traits(file, offspring, "x.loc");
 }
 
 TEST(TraitFile, NamesOnePerRecordAndValuesOverTwoRecordsReadTheSame) {
@@ -133,7 +134,7 @@ TEST(TraitFile, NameWidthsOfTheFourPrograms) {
     EXPECT_EQ(read_traits(text, 1).names[0], "abcdefghijklmnopqrst");
     std::istringstream in(text);
     textio::InputFile file(in, "x.qua");
-    const auto model = qtlprob::read_qtlmodel_traits(file, 1);
+    const auto model = qtlprob::read_qtlmodel_traits(file, 1, "test.txt");
     ASSERT_FALSE(model.more_than_one_trait);
     EXPECT_EQ(model.traits.names, (std::vector<std::string>{"abcdefghij"}));
     EXPECT_EQ(model.traits.values, (std::vector<std::vector<double>>{{2.5}}));
@@ -142,7 +143,7 @@ TEST(TraitFile, NameWidthsOfTheFourPrograms) {
 TEST(TraitFile, QtlmodelReportsMoreThanOneTrait) {
     std::istringstream in("2\nT1 T2\n1 1.0 2.0\n");
     textio::InputFile file(in, "x.qua");
-    const auto reading = qtlprob::read_qtlmodel_traits(file, 1);
+    const auto reading = qtlprob::read_qtlmodel_traits(file, 1, "test.txt");
     EXPECT_TRUE(reading.more_than_one_trait);
     EXPECT_EQ(reading.trait_count, 2);
     EXPECT_TRUE(reading.traits.names.empty());
@@ -153,7 +154,7 @@ TEST(TraitFile, PermutationProgramsReadTheFirstNameAndValue) {
     for (auto reader : {&qtlprob::read_qtlperm_traits, &qtlprob::read_qtlpermall_traits}) {
         std::istringstream in(text);
         textio::InputFile file(in, "x.qua");
-        const auto traits = reader(file, 2);
+        const auto traits = reader(file, 2, "test.txt");
         EXPECT_EQ(traits.names, (std::vector<std::string>{textio::pad("T1", 10)}));
         EXPECT_EQ(traits.values, (std::vector<std::vector<double>>{{1.0, 4.0}}));
     }
@@ -173,11 +174,88 @@ TEST(TraitFile, QtlmodelReadsAFileOfNoTraitThrough) {
     // The empty list of names passes over its record; the identifiers follow.
     std::istringstream in("0\nnone\n1\n2\n");
     textio::InputFile file(in, "x.qua");
-    const auto reading = qtlprob::read_qtlmodel_traits(file, 2);
+    const auto reading = qtlprob::read_qtlmodel_traits(file, 2, "test.txt");
     EXPECT_FALSE(reading.more_than_one_trait);
     EXPECT_EQ(reading.trait_count, 0);
     EXPECT_TRUE(reading.traits.names.empty());
     EXPECT_TRUE(reading.traits.values.empty());
+}
+
+// A file holding values after the last offspring the program takes is
+// refused, with the number of offspring rows it holds (rows of the reader's
+// own shape; one cut short at the end counts) and the count it was read for.
+TEST(TraitFile, FurtherOffspringAreRefusedWithBothCounts) {
+    enum Reader { prob, model, perm, permall };
+    struct Case {
+        const char* name;
+        Reader reader;
+        std::string text;
+        int offspring;
+        long line;  // where the file's last offspring row ends
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"two rows more", prob, "1\nT1\n1 1.0\n2 2.0\n3 3.0\n4 4.0\n", 2, 6,
+         "the file holds 4 offspring but s.loc has 2"},
+        {"rows of two traits over two records each", prob, "2\nA B\n1 1.0\n2.0\n2 3.0\n4.0\n3 5.0\n6.0\n", 1, 8,
+         "the file holds 3 offspring but s.loc has 1"},
+        {"a last row cut short", prob, "2\nA B\n1 1.0 2.0\n2 3.0\n", 1, 4,
+         "the file holds 2 offspring but s.loc has 1"},
+        {"blank records between rows", prob, "1\nT1\n1 1.0\n\n \t\n2 2.0\n\n", 1, 6,
+         "the file holds 2 offspring but s.loc has 1"},
+        {"one row more", model, "1\nT1\n1 1.0\n2 2.0\n", 1, 4, "the file holds 2 offspring but test.txt has 1"},
+        {"identifiers only", model, "0\nnone\n1\n2\n3\n", 2, 5, "the file holds 3 offspring but test.txt has 2"},
+        {"rows of several traits", perm, "3\nA B C\n1 1 7 7\n2 2 8 8\n3 3 9 9\n", 2, 5,
+         "the file holds 3 offspring but test.txt has 2"},
+        {"a text after the last row", permall, "1\nT\n1 1.0\n2 2.0\nextra\n", 2, 5,
+         "the file holds 3 offspring but test.txt has 2"},
+        {"no offspring wanted", perm, "1\nT\n1 1.0\n", 0, 3, "the file holds 1 offspring but test.txt has 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        textio::InputFile file(in, "x.qua");
+        try {
+            switch (c.reader) {
+            case prob: qtlprob::read_qtlprob_traits(file, c.offspring, "s.loc"); break;
+            case model: qtlprob::read_qtlmodel_traits(file, c.offspring, "test.txt"); break;
+            case perm: qtlprob::read_qtlperm_traits(file, c.offspring, "test.txt"); break;
+            case permall: qtlprob::read_qtlpermall_traits(file, c.offspring, "test.txt"); break;
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const textio::InputError& e) {
+            EXPECT_EQ(e.file(), "x.qua");
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+}
+
+TEST(TraitFile, BlankRecordsAndTheRestOfTheLastRowAreNoFurtherOffspring) {
+    const auto traits = read_traits("1\r\nT1\r\n1 1.0\r\n2 2.0 3 3.0 more\r\n\r\n \t \r\n\r\n", 2);
+    EXPECT_EQ(traits.values, (std::vector<std::vector<double>>{{1.0, 2.0}}));
+}
+
+// The names back the trait count that sizes qtlprob's tables: a slash or a
+// null value among them ends the read at once. qtlmodel and the permutation
+// programs read one name at most and keep a name left out as blanks.
+TEST(TraitFile, QtlprobNeedsEveryTraitNamed) {
+    for (const auto& [text, trait] : std::vector<std::pair<std::string, std::string>>{
+             {"2147483647\n/\n", "trait 1 of 2147483647"},
+             {"2147483647\nT1 T2 /\n1 1.0\n", "trait 3 of 2147483647"},
+             {"3\nT1,,T3\n1 1.0 2.0 3.0\n", "trait 2 of 3"}}) {
+        try {
+            read_traits(text, 1);
+            ADD_FAILURE() << "no error: " << text;
+        } catch (const textio::InputError& e) {
+            EXPECT_EQ(e.line(), 2);
+            EXPECT_NE(e.reason().find("the names stop before " + trait), std::string::npos) << e.what();
+        }
+    }
+    std::istringstream in("1\n/\n1 2.5\n");
+    textio::InputFile file(in, "x.qua");
+    const auto model = qtlprob::read_qtlmodel_traits(file, 1, "test.txt");
+    EXPECT_EQ(model.traits.names, (std::vector<std::string>{std::string(10, ' ')}));
 }
 
 // --- configuration file ------------------------------------------------------
@@ -288,6 +366,26 @@ TEST(ConfigurationFile, ReaderRefusesDamagedFiles) {
     EXPECT_THROW(qtlprob::read_configuration_file(folder.path()), textio::InputError);
 }
 
+// Offspring without configurations hold no presence flags: the reader's
+// work follows the records, not the product of the loci and the offspring
+// (4 x 200000 x 200000 empty steps would take minutes).
+TEST(ConfigurationFile, OffspringWithoutConfigurationsTakeNoStepPerLocus) {
+    constexpr int kCount = 200000;
+    std::string text = std::to_string(kCount) + " " + std::to_string(kCount) + "\n";
+    for (int m = 0; m < kCount; ++m) text += "0.0\n";
+    for (int i = 0; i < kCount; ++i) text += "0\n";
+    std::istringstream in(text);
+    textio::InputFile file(in, "tempqtl/test.txt");
+    const auto start = std::chrono::steady_clock::now();
+    const auto store = qtlprob::read_configuration_file(file);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 30.0);
+    EXPECT_EQ(store.offspring, kCount);
+    EXPECT_EQ(store.loci, kCount);
+    EXPECT_EQ(store.configurations.size(), static_cast<std::size_t>(kCount));
+    EXPECT_TRUE(store.configurations.back().empty());
+}
+
 // A count far beyond what the file holds ends the read at the end of the
 // file; no table is sized from the count before its records are read.
 TEST(QtlFiles, DamagedCountsEndAtTheEndOfTheFile) {
@@ -309,7 +407,7 @@ TEST(QtlFiles, DamagedCountsEndAtTheEndOfTheFile) {
         textio::InputFile file(in, "x");
         try {
             if (c.reader == 0) qtlprob::read_linkage_map(file);
-            if (c.reader == 1) qtlprob::read_qtlprob_traits(file, 1);
+            if (c.reader == 1) qtlprob::read_qtlprob_traits(file, 1, "x.loc");
             if (c.reader == 2) qtlprob::read_configuration_file(file);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const textio::InputError& e) {

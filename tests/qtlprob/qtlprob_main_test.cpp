@@ -378,6 +378,17 @@ TEST(QtlprobMain, MissingInputFilesEndTheRunBeforeTheReportIsCreated) {
     EXPECT_EQ(file, "abcdefgh.loc");
 }
 
+// A trait file of more offspring than the marker score file is refused,
+// naming both files and both counts.
+TEST(QtlprobMain, TraitFileOfMoreOffspringIsRefused) {
+    TempFolder folder;
+    write_tiny(folder);
+    write_file(folder.path() / "tiny.qua", "1\nT1\n1 5.0\n2 6.0\n3 -99\n4 7.0\n");
+    std::string file;
+    EXPECT_EQ(error_of(folder, "tiny\n1\n", &file), "tiny.qua: line 6: the file holds 4 offspring but tiny.loc has 3");
+    EXPECT_EQ(file, "tiny.qua");
+}
+
 TEST(QtlprobMain, MapThatDoesNotMatchTheScoreFileIsRefused) {
     struct Case {
         const char* what;

@@ -138,5 +138,61 @@ TEST(ReadMarkerScoreFile, MalformedFiles) {
     }
 }
 
+// A positive offspring count is taken on trust only once the file's first
+// band has given every offspring a score: a file that never does ends the
+// read quickly, without tables sized from the count.
+TEST(ReadMarkerScoreFile, OffspringCountsTheScoresDoNotBackAreRefused) {
+    struct Case {
+        const char* name;
+        const char* text;
+        long line;
+        const char* mentions;
+    };
+    const std::vector<Case> cases{
+        {"no marker", "2147483647 0\r\n", 1, "the file ends before the scores of its 2147483647 offspring"},
+        {"few offspring, no marker", "5 0\n", 1, "the file ends before the scores of its 5 offspring"},
+        {"markers without bands", "2147483647 3\na 0\nb 0\nc 0\n", 4, "no marker has a band"},
+        {"slash before the first score", "2147483647 1\nm 1\n1 0 /\n", 3, "offspring 1 of 2147483647"},
+        {"slash after two scores", "2147483647 2\na 0\nm 1\n1 0 1 1 /\n", 4, "offspring 3 of 2147483647"},
+        {"null value", "4 1\nm 1\n1 0 1,,1 1\n", 3, "offspring 2 of 4"},
+        {"repeated null values", "2147483647 1\nm 1\n1 0 1 2147483646*\n", 3, "offspring 2 of 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const textio::InputError& e) {
+            EXPECT_EQ(e.file(), "test.dat");
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ReadMarkerScoreFile, BackedCountsReadAsTheyAlwaysDid) {
+    // Markers without bands before and after the first band, a repeat count
+    // for every score of the first band, a slash in a later band (the
+    // offspring it passes over keep score 0).
+    const auto r = read("3 4\na 0\nb 1\n1 0 3*1\nc 2\n1 0 1 0 1\n0 1 9 /\nd 0\n");
+    const auto& s = r.scores;
+    EXPECT_EQ(r.notes, "");
+    EXPECT_EQ(s.band_counts, (std::vector<int>{0, 1, 2, 0}));
+    ASSERT_EQ(s.scores.size(), 12u);
+    for (int m : {0, 3})
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.at(m, i), (std::array<int, 8>{})) << m << " " << i;
+    EXPECT_EQ(band_scores(s, 1, 0), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(band_scores(s, 2, 0), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(band_scores(s, 2, 1), (std::vector<int>{9, 0, 0}));
+    EXPECT_EQ(s.phenotype_p2[2], (std::array<int, 8>{0, 1, 0, 0, 0, 0, 0, 0}));
+
+    // No offspring: nothing to back, whatever the markers hold.
+    for (const char* text : {"0 0\n", "0 2\na 0\nb 1\n1 0\n"}) {
+        const auto none = read(text);
+        EXPECT_EQ(none.scores.offspring, 0);
+        EXPECT_TRUE(none.scores.scores.empty());
+    }
+}
+
 }  // namespace
 }  // namespace segregation
