@@ -64,8 +64,9 @@ std::filesystem::path make_temporary(const std::filesystem::path& path, const st
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = path.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string leaf = "." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                                 std::to_string(counter++) + ".tmp";
+        std::string leaf(1, '.');
+        leaf.append(path.filename().string()).append(1, '.').append(std::to_string(::getpid()));
+        leaf.append(1, '.').append(std::to_string(counter++)).append(".tmp");
         const std::filesystem::path temp = folder / leaf;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
