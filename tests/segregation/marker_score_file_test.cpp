@@ -122,33 +122,9 @@ TEST(ReadMarkerScoreFile, MalformedFiles) {
         {"more than 8 bands", "1 2\nA 1\n1 0 1\nWide 9\n", 4, "marker 2 (Wide)"},
         {"negative band count", "1 1\nA -1\n", 2, "marker 1 (A)"},
         {"negative offspring count", "-1 1\n", 1, "offspring"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            read(c.text);
-            ADD_FAILURE() << "no error";
-        } catch (const textio::InputError& e) {
-            EXPECT_EQ(e.file(), "test.dat");
-            if (c.line > 0) {
-                EXPECT_EQ(e.line(), c.line);
-            }
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
-    }
-}
-
-// A positive offspring count is taken on trust only once the file's first
-// band has given every offspring a score: a file that never does ends the
-// read quickly, without tables sized from the count.
-TEST(ReadMarkerScoreFile, OffspringCountsTheScoresDoNotBackAreRefused) {
-    struct Case {
-        const char* name;
-        const char* text;
-        long line;
-        const char* mentions;
-    };
-    const std::vector<Case> cases{
+        // A positive offspring count is taken on trust only once the file's
+        // first band has given every offspring a score: a file that never
+        // does ends the read quickly, without tables sized from the count.
         {"no marker", "2147483647 0\r\n", 1, "the file ends before the scores of its 2147483647 offspring"},
         {"few offspring, no marker", "5 0\n", 1, "the file ends before the scores of its 5 offspring"},
         {"markers without bands", "2147483647 3\na 0\nb 0\nc 0\n", 4, "no marker has a band"},
@@ -164,7 +140,9 @@ TEST(ReadMarkerScoreFile, OffspringCountsTheScoresDoNotBackAreRefused) {
             ADD_FAILURE() << "no error";
         } catch (const textio::InputError& e) {
             EXPECT_EQ(e.file(), "test.dat");
-            EXPECT_EQ(e.line(), c.line);
+            if (c.line > 0) {
+                EXPECT_EQ(e.line(), c.line);
+            }
             EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
         }
     }
