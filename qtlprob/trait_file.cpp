@@ -70,11 +70,8 @@ TraitValues read_traits(textio::InputFile& in, int offspring, std::string_view c
     {
         auto st = in.statement();
         for (int t = 0; t < names; ++t) {
-            // A name never holds a line end, so one left in place marks a
-            // name the file does not give.
-            std::string name = every_name_given ? std::string(1, '\n') : std::string(width, ' ');
-            st.get(name, width, "name of trait " + std::to_string(t + 1));
-            if (every_name_given && name.front() == '\n')
+            std::string name(width, ' ');
+            if (!st.get(name, width, "name of trait " + std::to_string(t + 1)) && every_name_given)
                 in.fail("the names stop before trait " + std::to_string(t + 1) + " of " + std::to_string(names) +
                         " (a slash or a null value): every trait must be named");
             traits.names.push_back(std::move(name));

@@ -2,7 +2,6 @@
 #include "segregation/marker_score_file.hpp"
 
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <string>
 
@@ -42,18 +41,12 @@ void check_duplicate_band(std::vector<std::array<int, 8>>& block, int marker, in
 // count.
 void read_backing_scores(textio::InputFile& in, textio::InputFile::Statement& group, int n, const std::string& what,
                          const std::string& band, std::vector<int>& values) {
-    // Left in place when the file gives no value. A score that reads as this
-    // number lies far outside the range of int and is refused either way.
-    constexpr long long kNoValue = std::numeric_limits<long long>::min();
     for (int i = 0; i < n; ++i) {
-        long long score = kNoValue;
-        group.get(score, what);
-        if (score == kNoValue)
+        int score = 0;
+        if (!group.get(score, what))
             in.fail("the scores of " + band + " stop before offspring " + text_of(i + 1) + " of " + text_of(n) +
                     " (a slash or a null value): the first band of the file must score every offspring");
-        if (score < std::numeric_limits<int>::min() || score > std::numeric_limits<int>::max())
-            in.fail("integer out of range for " + what);
-        values.push_back(static_cast<int>(score));
+        values.push_back(score);
     }
 }
 

@@ -303,42 +303,46 @@ bool InputFile::Statement::next(std::string& raw, bool& quoted, std::string_view
     }
 }
 
-void InputFile::Statement::get(long long& target, std::string_view what) {
+bool InputFile::Statement::get(long long& target, std::string_view what) {
     std::string raw;
     bool quoted = false;
-    if (!next(raw, quoted, what)) return;
+    if (!next(raw, quoted, what)) return false;
     long long v = 0;
     if (quoted || !parse_integer(raw, v))
         file_.fail("expected an integer for " + std::string(what) + ", found " + quoted_for_message(raw));
     target = v;
+    return true;
 }
 
-void InputFile::Statement::get(int& target, std::string_view what) {
+bool InputFile::Statement::get(int& target, std::string_view what) {
     long long v = target;
-    get(v, what);
+    if (!get(v, what)) return false;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         file_.fail("integer out of range for " + std::string(what));
     target = static_cast<int>(v);
+    return true;
 }
 
-void InputFile::Statement::get(double& target, std::string_view what) {
+bool InputFile::Statement::get(double& target, std::string_view what) {
     std::string raw;
     bool quoted = false;
-    if (!next(raw, quoted, what)) return;
+    if (!next(raw, quoted, what)) return false;
     double v = 0.0;
     if (quoted || !parse_real(raw, v))
         file_.fail("expected a number for " + std::string(what) + ", found " + quoted_for_message(raw));
     target = v;
+    return true;
 }
 
-void InputFile::Statement::get(std::string& target, std::size_t width, std::string_view what) {
+bool InputFile::Statement::get(std::string& target, std::size_t width, std::string_view what) {
     std::string raw;
     bool quoted = false;
     if (!next(raw, quoted, what)) {
         target = pad(target, width);
-        return;
+        return false;
     }
     target = pad(raw, width);
+    return true;
 }
 
 int InputFile::Statement::integer(std::string_view what, int current) {

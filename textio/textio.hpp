@@ -278,11 +278,13 @@ public:
 
     // Each reads the next item into `target`; `what` names it in messages
     // ("number of offspring", "score of offspring 3 for band 2 of marker 7").
-    void get(int& target, std::string_view what);
-    void get(long long& target, std::string_view what);
-    void get(double& target, std::string_view what);
+    // False when the file gives no value (a null value or a slash) and the
+    // target is left unchanged.
+    bool get(int& target, std::string_view what);
+    bool get(long long& target, std::string_view what);
+    bool get(double& target, std::string_view what);
     // A text item, cut or blank-padded to `width` characters.
-    void get(std::string& target, std::size_t width, std::string_view what);
+    bool get(std::string& target, std::size_t width, std::string_view what);
 
     // Conveniences: value read, or `current` when the item is null.
     int integer(std::string_view what, int current = 0);
